@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds everything (program, devserver, tests, benchmarks) in build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)"
+if [ -x scripts/gen-media.sh ]; then
+  scripts/gen-media.sh "$BUILD_DIR/media"
+fi

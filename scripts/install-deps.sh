@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the demo need.
+# Only runs apt when something is missing, so repeated runs are quick.
+set -euo pipefail
+PKGS=(
+  cmake g++ ninja-build pkg-config ccache
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+  qml6-module-qtquick-dialogs qml6-module-qtqml-models qml6-module-qttest
+  qcoro-qt6-dev libmpv-dev libsqlite3-dev libsimdjson-dev libqrencode-dev
+  libbenchmark-dev libcpp-httplib-dev libssl-dev
+  fonts-roboto xvfb xauth libgl1-mesa-dri mesa-utils dbus
+  ffmpeg imagemagick
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

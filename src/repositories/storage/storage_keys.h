@@ -1,0 +1,49 @@
+#pragma once
+
+// Every key the program stores, in one place.
+namespace StorageKeys {
+
+// Names of the stores.
+inline constexpr const char *coreStoreName = "hive-vantiro-box";
+
+// Core store.
+inline constexpr const char *windowsDeviceId = "windows-device-id";
+inline constexpr const char *macAddress = "mac-address";
+inline constexpr const char *languages = "languages";
+inline constexpr const char *languageCode = "language-code";
+inline constexpr const char *recentPlaylistId = "recent-playlist-id";
+inline constexpr const char *contentCategoryViewMode = "content-category-view-mode";
+inline constexpr const char *sortChannelType = "sort-channel-type";
+inline constexpr const char *streamFormat = "stream-format";
+inline constexpr const char *timeFormat = "time-format";
+inline constexpr const char *contentUpdatePeriod = "content-update-period";
+inline constexpr const char *savedContentUpdateDate = "saved-content-update-date";
+inline constexpr const char *subtitleEnabled = "subtitle-enabled";
+inline constexpr const char *subtitleSize = "subtitle-size";
+inline constexpr const char *subtitleColor = "subtitle-color";
+inline constexpr const char *subtitleBackgroundColor = "subtitle-background-color";
+inline constexpr const char *lockCode = "lock-code";
+
+// Per-playlist store: history lists (entries joined by ",").
+inline constexpr const char *watchedMovies = "watched-movies";
+inline constexpr const char *watchedSeries = "watched-series";
+inline constexpr const char *watchedChannels = "watched-channels";
+inline constexpr const char *watchedEpisods = "watched-episods";
+inline constexpr const char *favoriteMovies = "favorite-movies";
+inline constexpr const char *favoriteSeries = "favorite-series";
+inline constexpr const char *favoriteChannels = "favorite-channels";
+inline constexpr const char *favoriteEpisods = "favorite-episods";
+inline constexpr const char *continueWatchMovies = "continue-watch-movies";
+inline constexpr const char *continueWatchEpisods = "continue-watch-episods";
+inline constexpr const char *lockedChannels = "locked-channels";
+
+// Per-playlist store: cached catalogue.
+inline constexpr const char *savedMovieCategories = "saved-movie-categories";
+inline constexpr const char *savedSeriesCategories = "saved-series-categories";
+inline constexpr const char *savedChannelCategories = "saved-channel-categories";
+inline constexpr const char *savedMovies = "saved-movies";
+inline constexpr const char *savedSeries = "saved-series";
+inline constexpr const char *savedChannels = "saved-channels";
+inline constexpr const char *savedM3uData = "saved-m3u-data";
+
+} // namespace StorageKeys

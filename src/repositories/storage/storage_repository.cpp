@@ -1,0 +1,167 @@
+#include "repositories/storage/storage_repository.h"
+
+#include <QCoroFuture>
+#include <QStandardPaths>
+#include <QtConcurrent>
+
+StorageRepository::StorageRepository() : m_root(defaultRootFolder()) {}
+
+StorageRepository::~StorageRepository()
+{
+    for (auto &store : m_open)
+        store->close();
+    if (m_core)
+        m_core->close();
+}
+
+QString StorageRepository::defaultRootFolder()
+{
+    const QString fromEnv = qEnvironmentVariable("VANTIRO_DATA_DIR");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/.local/share");
+    return folder + QStringLiteral("/vantiro-player-pro");
+}
+
+std::shared_ptr<KeyValueStore> StorageRepository::openStore(const QString &name)
+{
+    return KeyValueStore::open(m_root, name);
+}
+
+QCoro::Task<> StorageRepository::initCoreStorage()
+{
+    if (m_core && m_core->isOpen())
+        co_return;
+    const QString root = m_root;
+    const QString name = QString::fromLatin1(StorageKeys::coreStoreName);
+    m_core = co_await QtConcurrent::run([root, name] { return KeyValueStore::open(root, name); });
+}
+
+QCoro::Task<> StorageRepository::initDataStroage(const QString &playlistId)
+{
+    auto it = m_open.find(playlistId);
+    if (it != m_open.end() && (*it)->isOpen()) {
+        m_data = *it;
+        co_return;
+    }
+    const QString root = m_root;
+    auto store = co_await QtConcurrent::run(
+        [root, playlistId] { return KeyValueStore::open(root, playlistId); });
+    m_open.insert(playlistId, store);
+    m_data = store;
+}
+
+void StorageRepository::closeDataStorage(const QString &playlistId)
+{
+    auto store = m_open.take(playlistId);
+    if (!store)
+        return;
+    store->close();
+    // m_data keeps pointing at the closed store so later calls fail clearly.
+}
+
+KeyValueStore &StorageRepository::core() const
+{
+    if (!m_core)
+        throw StorageError(QStringLiteral("the core store is not open"));
+    return *m_core;
+}
+
+KeyValueStore &StorageRepository::data() const
+{
+    if (!m_data)
+        throw StorageError(QStringLiteral("no playlist store is open"));
+    if (!m_data->isOpen())
+        throw StorageError(QStringLiteral("the playlist store %1 is closed").arg(m_data->name()));
+    return *m_data;
+}
+
+QString StorageRepository::getCoreData(const QString &key) const
+{
+    return core().text(key).value_or(QString());
+}
+
+void StorageRepository::saveCoreData(const QString &key, const QString &value)
+{
+    core().putText(key, value);
+}
+
+QVariantList StorageRepository::getCoreListData() const
+{
+    return core().list(QString::fromLatin1(StorageKeys::languages));
+}
+
+void StorageRepository::saveCoreListData(const QVariantList &languages)
+{
+    core().putList(QString::fromLatin1(StorageKeys::languages), languages);
+}
+
+QString StorageRepository::getStringData(const QString &key) const
+{
+    return data().text(key).value_or(QString());
+}
+
+void StorageRepository::saveStringData(const QString &key, const QString &value)
+{
+    data().putText(key, value);
+}
+
+QStringList StorageRepository::splitList(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1Char(','));
+}
+
+QString StorageRepository::watchedKey(ContentsType type)
+{
+    switch (type) {
+    case ContentsType::movie: return QString::fromLatin1(StorageKeys::watchedMovies);
+    case ContentsType::episod: return QString::fromLatin1(StorageKeys::watchedEpisods);
+    case ContentsType::series: return QString::fromLatin1(StorageKeys::watchedSeries);
+    case ContentsType::channel: return QString::fromLatin1(StorageKeys::watchedChannels);
+    default: return {};
+    }
+}
+
+QString StorageRepository::favoriteKey(ContentsType type)
+{
+    switch (type) {
+    case ContentsType::movie: return QString::fromLatin1(StorageKeys::favoriteMovies);
+    case ContentsType::episod: return QString::fromLatin1(StorageKeys::favoriteEpisods);
+    case ContentsType::series: return QString::fromLatin1(StorageKeys::favoriteSeries);
+    case ContentsType::channel: return QString::fromLatin1(StorageKeys::favoriteChannels);
+    default: return {};
+    }
+}
+
+QStringList StorageRepository::getWatchedContents(ContentsType type) const
+{
+    const QString key = watchedKey(type);
+    return key.isEmpty() ? QStringList() : splitList(getStringData(key));
+}
+
+QStringList StorageRepository::getFavoriteContents(ContentsType type) const
+{
+    const QString key = favoriteKey(type);
+    return key.isEmpty() ? QStringList() : splitList(getStringData(key));
+}
+
+QStringList StorageRepository::getLockedCategories(ContentsType type) const
+{
+    if (type != ContentsType::movie && type != ContentsType::series
+        && type != ContentsType::channel)
+        return {};
+    return splitList(getStringData(QString::fromLatin1(StorageKeys::lockedChannels)));
+}
+
+void StorageRepository::flush()
+{
+    if (m_core)
+        m_core->flush();
+    for (auto &store : m_open)
+        if (store->isOpen())
+            store->flush();
+}

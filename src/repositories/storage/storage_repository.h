@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+#include "repositories/storage/key_value_store.h"
+#include "repositories/storage/storage_keys.h"
+#include "shared/utils/enums.h"
+
+// The program's only persistent storage: the core store and one store per
+// playlist. Every key is listed in storage_keys.h.
+class StorageRepository {
+public:
+    StorageRepository();
+    ~StorageRepository();
+
+    // The folder of the stores: $VANTIRO_DATA_DIR when set, else the platform's
+    // application-data folder (never a temporary folder the system may wipe).
+    static QString defaultRootFolder();
+    void setRootFolder(const QString &folder) { m_root = folder; }
+    const QString &rootFolder() const { return m_root; }
+
+    QCoro::Task<> initCoreStorage();
+    QCoro::Task<> initDataStroage(const QString &playlistId);
+    // Closes a playlist's store (its data stay on disk); if it was the current
+    // one, no per-playlist store is current afterwards.
+    void closeDataStorage(const QString &playlistId);
+    bool hasDataStorage() const { return m_data && m_data->isOpen(); }
+    QString currentPlaylistStoreName() const { return m_data ? m_data->name() : QString(); }
+
+    QString getCoreData(const QString &key) const;
+    void saveCoreData(const QString &key, const QString &value);
+    QVariantList getCoreListData() const;
+    void saveCoreListData(const QVariantList &languages);
+
+    // Per-playlist calls throw StorageError when no per-playlist store is current.
+    QString getStringData(const QString &key) const;
+    void saveStringData(const QString &key, const QString &value);
+
+    QStringList getWatchedContents(ContentsType type) const;
+    QStringList getFavoriteContents(ContentsType type) const;
+    QStringList getLockedCategories(ContentsType type) const;
+
+    // Persists everything written so far (every open store).
+    void flush();
+
+    static QString watchedKey(ContentsType type);
+    static QString favoriteKey(ContentsType type);
+    static QStringList splitList(const QString &text);
+
+private:
+    std::shared_ptr<KeyValueStore> openStore(const QString &name);
+    KeyValueStore &core() const;
+    KeyValueStore &data() const;
+
+    QString m_root;
+    std::shared_ptr<KeyValueStore> m_core;
+    std::shared_ptr<KeyValueStore> m_data;
+    QHash<QString, std::shared_ptr<KeyValueStore>> m_open;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <stdexcept>
+
+// The start-up configuration file ".env": one KEY=value per line, blanks around
+// both trimmed, "#" lines and blank lines ignored, a value in single or double
+// quotes taken without them.
+struct EnvConfig {
+    QHash<QString, QString> values;
+
+    static EnvConfig parse(const QString &text);
+    // Throws EnvFileError when the file is missing or holds no setting.
+    static EnvConfig load(const QString &path);
+
+    // Where the file is looked for: $VANTIRO_ENV_FILE, else "assets/.env" next to
+    // the program, else the source tree's assets/.env.
+    static QString locate();
+
+    bool contains(const QString &key) const { return values.contains(key); }
+    QString value(const QString &key) const { return values.value(key); }
+
+    // IS_DEV "1" picks DEV_BASE_URL, anything else PRODUCT_BASE_URL; absent gives "".
+    QString serviceBaseUrl() const;
+    // TMDB_KEY, or the text "null" when absent.
+    QString tmdbKey() const;
+};
+
+class EnvFileError : public std::runtime_error {
+public:
+    explicit EnvFileError(const QString &message)
+        : std::runtime_error(message.toStdString()) {}
+};
