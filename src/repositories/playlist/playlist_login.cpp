@@ -1,0 +1,1 @@
+#include "repositories/playlist/playlist_repository.h"
