@@ -18,3 +18,9 @@ inline QString contentsTypeName(ContentsType type)
     }
     return QStringLiteral("none");
 }
+
+// Printable form for diagnostic output: "ContentsType.movie".
+inline QString toString(ContentsType type)
+{
+    return QStringLiteral("ContentsType.") + contentsTypeName(type);
+}

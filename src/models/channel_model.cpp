@@ -1,0 +1,38 @@
+#include "models/channel_model.h"
+
+namespace {
+constexpr const char *kRecord = "ChannelModel";
+const QString kUnknown = QStringLiteral("Unknown");
+} // namespace
+
+ChannelPtr ChannelModel::fromJson(const LooseMap &map)
+{
+    auto record = std::make_shared<ChannelModel>();
+    record->id = loose::textForm(map, kRecord, QLatin1String("stream_id"));
+    record->title = loose::nonEmpty(loose::textForm(map, kRecord, QLatin1String("name"), kUnknown),
+                                    kUnknown);
+    record->title.remove(QLatin1Char('='));
+    record->icon = loose::text(map, kRecord, QLatin1String("stream_icon"), QString());
+    record->containerExtension = loose::text(map, kRecord, QLatin1String("container_extension"),
+                                             QStringLiteral("ts"));
+    const LooseValue archive = map.value(QLatin1String("tv_archive"));
+    record->tvArchive = archive.kind() == LooseValue::Kind::Int && archive.toInt() == 1;
+    record->categoryId = loose::text(map, kRecord, QLatin1String("category_id"), QString());
+    record->m3uUrl = loose::text(map, kRecord, QLatin1String("m3u_url"), QString());
+    record->liked = loose::flag(map, kRecord, QLatin1String("liked"));
+    record->watched = loose::flag(map, kRecord, QLatin1String("watched"));
+    // Checked for their kind although nothing keeps them.
+    loose::text(map, kRecord, QLatin1String("stream_type"), QString());
+    loose::text(map, kRecord, QLatin1String("added"), QString());
+    return record;
+}
+
+ChannelPtr ChannelModel::fromJson(const QVariantMap &map)
+{
+    return fromJson(QVariantLooseMap(map));
+}
+
+ChannelPtr ChannelModel::fromJson(const QJsonObject &map)
+{
+    return fromJson(QJsonLooseMap(map));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/json_value.h"
+#include "models/program_model.h"
+
+struct ChannelModel;
+using ChannelPtr = std::shared_ptr<ChannelModel>;
+using ChannelList = QList<ChannelPtr>;
+
+// One live channel. Shared by every list that shows it: `programs`, `liked`
+// and `watched` are changed on the shared record; the rest never changes.
+struct ChannelModel {
+    QString id;                 // "stream_id": text form (M3U: the entry's position)
+    QString title;              // "name": text form, default "Unknown", non-empty, "=" removed
+    QString icon;               // "stream_icon": text, default ""
+    QString containerExtension; // "container_extension": text, default "ts"
+    bool tvArchive = false;     // "tv_archive": true only for the integer 1
+    QString categoryId;         // "category_id": text, default ""
+    QString m3uUrl;             // "m3u_url": text, default ""
+
+    // Guide entries attached by the live screens; none until then.
+    std::optional<ProgramList> programs;
+    bool liked = false;   // "liked": flag
+    bool watched = false; // "watched": flag
+
+    // Also validated, not kept: "stream_type", "added" (text, default "").
+    // Throws ModelError.
+    static ChannelPtr fromJson(const LooseMap &map);
+    static ChannelPtr fromJson(const QVariantMap &map);
+    static ChannelPtr fromJson(const QJsonObject &map);
+};

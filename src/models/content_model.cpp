@@ -1,0 +1,39 @@
+#include "models/content_model.h"
+
+namespace {
+constexpr const char *kRecord = "ContentModel";
+const QString kUnknown = QStringLiteral("Unknown");
+} // namespace
+
+ContentPtr ContentModel::fromJson(const LooseMap &map)
+{
+    auto record = std::make_shared<ContentModel>();
+    record->id = loose::requiredText(map, kRecord, QLatin1String("id"));
+    record->categoryId = loose::requiredText(map, kRecord, QLatin1String("category_id"));
+    record->title = loose::nonEmpty(loose::textForm(map, kRecord, QLatin1String("title"), kUnknown),
+                                    kUnknown);
+    record->icon = loose::text(map, kRecord, QLatin1String("icon"), QString());
+    record->rating = loose::text(map, kRecord, QLatin1String("rating"), QStringLiteral("0.0"));
+    record->extension = loose::text(map, kRecord, QLatin1String("extension"), QString());
+    record->added = loose::nonEmpty(loose::text(map, kRecord, QLatin1String("added"), QString()),
+                                    QStringLiteral("0"));
+    record->m3uUrl = loose::text(map, kRecord, QLatin1String("m3u_url"), QString());
+    record->trailer = loose::text(map, kRecord, QLatin1String("trailer"), QString());
+    record->tmdbId = loose::textForm(map, kRecord, QLatin1String("tmdb"), QString());
+    record->liked = loose::flag(map, kRecord, QLatin1String("liked"));
+    record->watched = loose::flag(map, kRecord, QLatin1String("watched"));
+    record->progress = loose::fraction(map, kRecord, QLatin1String("progress"));
+    // Checked for its kind although nothing keeps it.
+    loose::text(map, kRecord, QLatin1String("rating5"), QStringLiteral("0.0"));
+    return record;
+}
+
+ContentPtr ContentModel::fromJson(const QVariantMap &map)
+{
+    return fromJson(QVariantLooseMap(map));
+}
+
+ContentPtr ContentModel::fromJson(const QJsonObject &map)
+{
+    return fromJson(QJsonLooseMap(map));
+}

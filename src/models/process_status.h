@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+// Statuses of the state holders. Values are compared by identity only; the
+// printable form ("ContentProcessStatus.LOADED") is for diagnostic output.
+
+enum class ContentProcessStatus {
+    INIT,
+    LOADING,
+    LOADED,
+    FAILED,
+    SEARCH,
+    SEARCHED,
+    LIKE,
+    LIKED,
+    WATCH,
+    WATCHED,
+    CLEAR,
+    CLEARED,
+    SELECTED_CATEGORY,
+    SELECTED_CONTENT,
+    SELECT_PROGRAM,
+    SELECTED_PROGRAM,
+    UPDATE_PROGRAMS,
+    UPDATED_PROGRAMS,
+};
+
+enum class EpisodsProcessStatus {
+    INIT,
+    LOADING,
+    LOADED,
+    FAILED,
+    SEARCH,
+    LIKE,
+    LIKED,
+    WATCH,
+    WATCHED,
+    SELECTED_SEASON,
+    SELECTED_EPISOD,
+};
+
+enum class UserProcessStatus {
+    INIT,
+    EXPIRE_UPDATE,
+    EXPIRE_UPDATED,
+};
+
+QString toString(ContentProcessStatus status);
+QString toString(EpisodsProcessStatus status);
+QString toString(UserProcessStatus status);
