@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoroTask>
 #include <QString>
 
@@ -23,9 +24,36 @@ public:
 
     // --- words and device identity (util_repository.cpp) -------------------
 
+    // The word table's text for `key`, or `defaultText` when the table (empty
+    // until the device service answers) has no entry for it.
+    static QString getText(const QString &key, const QString &defaultText);
+
+    // Sets appValues().deviceId to "WINDOWS-" and the machine identifier
+    // without braces, which is kept under "windows-device-id" so it stays the
+    // same across starts; the platform is asked only while nothing is stored.
+    // Also shows the last MAC-style address kept under "mac-address" until the
+    // device service answers. Always completes with true.
+    QCoro::Task<bool> getDeviceId();
+
     // --- content helpers (util_repository_content.cpp) ---------------------
+    // Guide titles and descriptions arrive in Base64: the decoded UTF-8 text.
+    // A text that is not Base64 is given back unchanged.
+    static QString decodeBase64(const QString &text);
+    // The local date and time of a Unix time stamp (seconds, as text) in the
+    // given QDateTime pattern; "" when the stamp is not a whole number.
+    static QString getDateFromStamp(const QString &stamp, const QString &pattern);
 
     // --- player helpers (util_repository_player.cpp) -----------------------
+
+    // Subtitle style, read by each player when its screen opens.
+    bool getSubtitleEnabled() const;
+    double getSubtitleSize() const;
+    // background true: the colour behind the text; false: the text colour.
+    QColor getSubtitleColor(bool background) const;
+    // Date pattern of clock times: "HH:mm a" under "24-hour", else "hh:mm a".
+    QString getTimeFormat() const;
+    // "mm : ss", or "hh : mm : ss" from one hour on (hours may exceed two digits).
+    static QString getTimeStrFromSeconds(qint64 seconds);
 
     // --- parental control and dialogs (util_repository_ui.cpp) -------------
 
