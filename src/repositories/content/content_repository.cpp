@@ -1,7 +1,550 @@
 #include "repositories/content/content_repository.h"
 
+#include <QCoroFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <cstdio>
+
+#include "models/json_value_simdjson.h"
+#include "repositories/content/m3u_parser.h"
+#include "repositories/content/xtream_lists.h"
+#include "repositories/storage/storage_repository.h"
+#include "shared/utils/app_values.h"
+
+namespace {
+
+const QString kStampPattern = QStringLiteral("yyyy-MM-dd HH");
+
+QString cacheKey(ContentsType type, bool isCategory)
+{
+    using namespace StorageKeys;
+    switch (type) {
+    case ContentsType::movie:
+        return QString::fromLatin1(isCategory ? savedMovieCategories : savedMovies);
+    case ContentsType::series:
+        return QString::fromLatin1(isCategory ? savedSeriesCategories : savedSeries);
+    case ContentsType::channel:
+        return QString::fromLatin1(isCategory ? savedChannelCategories : savedChannels);
+    case ContentsType::m3u: return QString::fromLatin1(savedM3uData);
+    default: return {};
+    }
+}
+
+struct ListKind {
+    XtreamList list;
+    const char *action;
+};
+
+std::optional<ListKind> listKind(ContentsType type, bool isCategory)
+{
+    switch (type) {
+    case ContentsType::movie:
+        return isCategory ? ListKind{XtreamList::movieCategories, "get_vod_categories"}
+                          : ListKind{XtreamList::movies, "get_vod_streams"};
+    case ContentsType::series:
+        return isCategory ? ListKind{XtreamList::seriesCategories, "get_series_categories"}
+                          : ListKind{XtreamList::series, "get_series"};
+    case ContentsType::channel:
+        return isCategory ? ListKind{XtreamList::channelCategories, "get_live_categories"}
+                          : ListKind{XtreamList::channels, "get_live_streams"};
+    default: return std::nullopt;
+    }
+}
+
+void take(XtreamListResult &r, CategoryList &out) { out = std::move(r.categories); }
+void take(XtreamListResult &r, ContentList &out) { out = std::move(r.contents); }
+void take(XtreamListResult &r, ChannelList &out) { out = std::move(r.channels); }
+
+QUrl providerUrl(const QString &action)
+{
+    return QUrl(openPlaylist().apiBaseUrl + QStringLiteral("&action=") + action);
+}
+
+// Small answers (details, guide, cast) keep 7.0 apart from 7, as the records
+// expect; Qt's own JSON classes would not.
+QVariant parseSmallJson(const QByteArray &body) { return looseParseToVariant(body); }
+
+void printDiagnostic(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+} // namespace
+
 ContentRepository::ContentRepository(std::unique_ptr<HttpClient> http, StorageRepository &storage,
                                      UtilRepository &util)
     : m_http(std::move(http)), m_storage(storage), m_util(util)
 {
+}
+
+// --- content cache ---------------------------------------------------------
+
+void ContentRepository::restartStamp()
+{
+    m_storage.saveCoreData(QString::fromLatin1(StorageKeys::savedContentUpdateDate),
+                           now().toString(kStampPattern));
+}
+
+CatalogueLoad::Source ContentRepository::decide(bool copyIsEmpty)
+{
+    try {
+        const QString periodText =
+            m_storage.getCoreData(QString::fromLatin1(StorageKeys::contentUpdatePeriod));
+        int period = 1;
+        if (!periodText.isEmpty()) {
+            bool ok = false;
+            period = periodText.toInt(&ok);
+            if (!ok)
+                return CatalogueLoad::Source::failed;
+        }
+        const QDateTime present = now();
+        const QString stampText =
+            m_storage.getCoreData(QString::fromLatin1(StorageKeys::savedContentUpdateDate));
+        if (stampText.isEmpty()) {
+            restartStamp();
+            return CatalogueLoad::Source::refresh;
+        }
+        const QDateTime stamp = QDateTime::fromString(stampText, kStampPattern);
+        if (!stamp.isValid())
+            return CatalogueLoad::Source::failed;
+        const qint64 hours = stamp.secsTo(present) / 3600;
+        if (hours >= 24LL * period || copyIsEmpty) {
+            restartStamp();
+            return CatalogueLoad::Source::refresh;
+        }
+        return CatalogueLoad::Source::cache;
+    } catch (const std::exception &) {
+        return CatalogueLoad::Source::failed;
+    }
+}
+
+CatalogueLoad ContentRepository::beginCatalogueLoad()
+{
+    return CatalogueLoad{decide(false)};
+}
+
+ContentRepository::CacheAnswer ContentRepository::cacheLookup(ContentsType type, bool isCategory,
+                                                              const CatalogueLoad *load)
+{
+    CacheAnswer answer;
+    answer.key = cacheKey(type, isCategory);
+    if (answer.key.isEmpty())
+        return answer;
+    QString cached;
+    try {
+        cached = m_storage.getStringData(answer.key);
+    } catch (const std::exception &) {
+        return answer;
+    }
+    CatalogueLoad::Source source;
+    if (!load) {
+        source = decide(cached.isEmpty());
+    } else {
+        source = load->source;
+        // A list whose copy is missing is fetched anew, and that restarts the
+        // stamp like any refresh.
+        if (source == CatalogueLoad::Source::cache && cached.isEmpty()) {
+            try {
+                restartStamp();
+            } catch (const std::exception &) {
+                return answer;
+            }
+            source = CatalogueLoad::Source::refresh;
+        }
+    }
+    if (source == CatalogueLoad::Source::failed)
+        return answer;
+    answer.ok = true;
+    if (source == CatalogueLoad::Source::cache)
+        answer.cached = std::move(cached);
+    return answer;
+}
+
+QVariantMap ContentRepository::getSavedData(ContentsType type, bool isCategory,
+                                            std::optional<CatalogueLoad> load)
+{
+    const CacheAnswer answer = cacheLookup(type, isCategory, load ? &*load : nullptr);
+    if (answer.key.isEmpty())
+        return {};
+    QVariantMap result{{QStringLiteral("key"), answer.key}};
+    if (!answer.ok)
+        return result;
+    const bool isText = type == ContentsType::m3u;
+    if (answer.cached.isEmpty()) {
+        result.insert(QStringLiteral("data"), isText ? QVariant(QString()) : QVariant(QVariantList()));
+        return result;
+    }
+    if (isText) {
+        const auto text = decodeJsonString(answer.cached);
+        if (text)
+            result.insert(QStringLiteral("data"), *text);
+        return result;
+    }
+    try {
+        const QVariant data = looseParseToVariant(answer.cached.toUtf8());
+        if (data.typeId() == QMetaType::QVariantList)
+            result.insert(QStringLiteral("data"), data);
+    } catch (const std::exception &) {
+    }
+    return result;
+}
+
+// --- provider lists ------------------------------------------------------------
+
+template <typename List>
+QCoro::Task<List> ContentRepository::providerList(ContentsType type, bool isCategory,
+                                                  QString action,
+                                                  std::optional<CatalogueLoad> load)
+{
+    const auto kind = listKind(type, isCategory);
+    if (!kind)
+        co_return List();
+    try {
+        const CacheAnswer answer = cacheLookup(type, isCategory, load ? &*load : nullptr);
+        if (!answer.ok)
+            co_return List();
+        const CatalogueMarks marks = isCategory ? CatalogueMarks() : CatalogueMarks::read(m_storage);
+        const VirtualTitles titles = VirtualTitles::forProvider();
+        const XtreamList which = kind->list;
+        XtreamListResult result;
+        if (answer.cached.isEmpty()) {
+            const QByteArray body = co_await m_http->get(providerUrl(action));
+            result = co_await QtConcurrent::run([body, marks, titles, which] {
+                return parseXtreamList(which, QByteArrayView(body), marks, titles);
+            });
+            // Only a list that fully turned into records is kept: a bad answer
+            // must not stand in for the catalogue until the next refresh.
+            if (result.built && result.size > 0)
+                m_storage.saveStringData(answer.key, QString::fromUtf8(body));
+        } else {
+            const QString cached = answer.cached;
+            result = co_await QtConcurrent::run([cached, marks, titles, which] {
+                return parseXtreamList(which, QStringView(cached), marks, titles);
+            });
+        }
+        List out;
+        if (result.built)
+            take(result, out);
+        co_return out;
+    } catch (const std::exception &) {
+        co_return List();
+    }
+}
+
+QCoro::Task<CategoryList> ContentRepository::getCategories(ContentsType type,
+                                                           std::optional<CatalogueLoad> load)
+{
+    const auto kind = listKind(type, true);
+    if (!kind)
+        co_return CategoryList();
+    co_return co_await providerList<CategoryList>(type, true, QString::fromLatin1(kind->action),
+                                                  load);
+}
+
+QCoro::Task<ContentList> ContentRepository::getContents(ContentsType type,
+                                                        std::optional<CatalogueLoad> load)
+{
+    if (type != ContentsType::movie && type != ContentsType::series)
+        co_return ContentList();
+    co_return co_await providerList<ContentList>(
+        type, false, QString::fromLatin1(listKind(type, false)->action), load);
+}
+
+QCoro::Task<ChannelList> ContentRepository::getChannels(std::optional<CatalogueLoad> load)
+{
+    co_return co_await providerList<ChannelList>(
+        ContentsType::channel, false, QString::fromLatin1(listKind(ContentsType::channel, false)->action),
+        load);
+}
+
+QCoro::Task<Catalogue> ContentRepository::loadProviderCatalogue()
+{
+    const CatalogueLoad load = beginCatalogueLoad();
+    Catalogue c;
+    c.movieCategories = co_await getCategories(ContentsType::movie, load);
+    c.seriesCategories = co_await getCategories(ContentsType::series, load);
+    c.channelCategories = co_await getCategories(ContentsType::channel, load);
+    c.movies = co_await getContents(ContentsType::movie, load);
+    c.series = co_await getContents(ContentsType::series, load);
+    c.channels = co_await getChannels(load);
+    co_return c;
+}
+
+QCoro::Task<QVariantMap> ContentRepository::getDetails(ContentsType type, QString id)
+{
+    try {
+        const QString action = type == ContentsType::movie
+                                   ? QStringLiteral("get_vod_info&vod_id=") + id
+                                   : QStringLiteral("get_series_info&series_id=") + id;
+        const QByteArray body = co_await m_http->get(providerUrl(action));
+        const QVariant answer = parseSmallJson(body);
+        if (answer.typeId() != QMetaType::QVariantMap)
+            co_return QVariantMap();
+        co_return answer.toMap();
+    } catch (const std::exception &) {
+        co_return QVariantMap();
+    }
+}
+
+QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)
+{
+    try {
+        const QByteArray body = co_await m_http->get(
+            providerUrl(QStringLiteral("get_simple_data_table&stream_id=") + streamId));
+        const QVariant answer = parseSmallJson(body);
+        if (answer.typeId() != QMetaType::QVariantMap)
+            co_return ProgramGuide();
+        const QVariant listings = answer.toMap().value(QStringLiteral("epg_listings"));
+        if (!listings.isValid() || listings.isNull())
+            co_return ProgramGuide();
+        if (listings.typeId() != QMetaType::QVariantList)
+            co_return ProgramGuide();
+
+        ProgramGuide guide;
+        const QDateTime present = now();
+        const QDate today = present.date();
+        const qint64 nowSecs = present.toSecsSinceEpoch();
+        for (const QVariant &item : listings.toList()) {
+            if (item.typeId() != QMetaType::QVariantMap)
+                co_return ProgramGuide();
+            ProgramPtr program = ProgramModel::fromJson(item.toMap());
+            guide.programs.append(program);
+            bool ok = false;
+            const qint64 start = program->startTimestamp.toLongLong(&ok);
+            if (!ok)
+                co_return ProgramGuide();
+            // Only a programme that started today can be the one running now;
+            // one that began before midnight never is.
+            if (QDateTime::fromSecsSinceEpoch(start).toLocalTime().date() != today)
+                continue;
+            const qint64 stop = program->stopTimestamp.toLongLong(&ok);
+            if (!ok)
+                co_return ProgramGuide();
+            if (!guide.currentProgram && start < nowSecs && nowSecs < stop)
+                guide.currentProgram = program;
+        }
+        guide.found = true;
+        co_return guide;
+    } catch (const std::exception &) {
+        co_return ProgramGuide();
+    }
+}
+
+// --- M3U playlists -----------------------------------------------------------------
+
+QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
+{
+    try {
+        const CacheAnswer answer = cacheLookup(ContentsType::m3u, false, nullptr);
+        if (!answer.ok)
+            co_return Catalogue();
+        const CatalogueMarks marks = CatalogueMarks::read(m_storage);
+        const VirtualTitles titles = VirtualTitles::forM3u();
+        const M3uDiagnostic print = [](qsizetype position, const QString &why) {
+            printDiagnostic(m3uErrorLine(position, why));
+        };
+
+        if (!answer.cached.isEmpty()) {
+            const QString cached = answer.cached;
+            const auto parsed = co_await QtConcurrent::run([cached, marks, titles, print] {
+                std::optional<Catalogue> out;
+                if (const auto text = decodeJsonString(cached))
+                    out = parseM3uText(QStringView(*text), marks, titles, nullptr, print);
+                return out;
+            });
+            co_return parsed.value_or(Catalogue());
+        }
+
+        const QByteArray body = co_await m_http->get(QUrl(url));
+        struct Parsed {
+            Catalogue catalogue;
+            QString literal;
+        };
+        Parsed parsed = co_await QtConcurrent::run([body, marks, titles, print] {
+            Parsed p;
+            if (!body.isEmpty())
+                p.literal = encodeJsonString(QString::fromUtf8(body));
+            p.catalogue = parseM3uText(QByteArrayView(body), marks, titles, nullptr, print);
+            return p;
+        });
+        if (!parsed.literal.isEmpty())
+            m_storage.saveStringData(answer.key, parsed.literal);
+        co_return std::move(parsed.catalogue);
+    } catch (const std::exception &) {
+        co_return Catalogue();
+    }
+}
+
+QString ContentRepository::encodeJsonString(QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    out.append(QLatin1Char('"'));
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'"': out.append(QLatin1String("\\\"")); break;
+        case u'\\': out.append(QLatin1String("\\\\")); break;
+        case u'\n': out.append(QLatin1String("\\n")); break;
+        case u'\r': out.append(QLatin1String("\\r")); break;
+        case u'\t': out.append(QLatin1String("\\t")); break;
+        case u'\b': out.append(QLatin1String("\\b")); break;
+        case u'\f': out.append(QLatin1String("\\f")); break;
+        default:
+            if (u < 0x20) {
+                const char esc[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
+                out.append(QLatin1String(esc, 6));
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    out.append(QLatin1Char('"'));
+    return out;
+}
+
+std::optional<QString> ContentRepository::decodeJsonString(QStringView literal)
+{
+    // Leading and trailing blanks are allowed around a JSON value.
+    qsizetype begin = 0;
+    qsizetype end = literal.size();
+    auto blank = [](QChar c) {
+        return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+    };
+    while (begin < end && blank(literal[begin]))
+        ++begin;
+    while (end > begin && blank(literal[end - 1]))
+        --end;
+    if (end - begin < 2 || literal[begin] != u'"' || literal[end - 1] != u'"')
+        return std::nullopt;
+    QString out;
+    out.reserve(end - begin);
+    const QChar *s = literal.data();
+    auto hexValue = [](QChar c) -> int {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') return u - u'0';
+        if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+        if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+        return -1;
+    };
+    qsizetype i = begin + 1;
+    const qsizetype last = end - 1; // the closing quote
+    while (i < last) {
+        const char16_t u = s[i].unicode();
+        if (u == u'"' || u < 0x20)
+            return std::nullopt;
+        if (u != u'\\') {
+            // Copy the run up to the next quote, backslash or control character.
+            qsizetype j = i + 1;
+            while (j < last && s[j] != u'"' && s[j] != u'\\' && s[j].unicode() >= 0x20)
+                ++j;
+            out.append(s + i, j - i);
+            i = j;
+            continue;
+        }
+        if (i + 1 >= last)
+            return std::nullopt;
+        const char16_t e = s[i + 1].unicode();
+        i += 2;
+        switch (e) {
+        case u'"': out.append(QLatin1Char('"')); break;
+        case u'\\': out.append(QLatin1Char('\\')); break;
+        case u'/': out.append(QLatin1Char('/')); break;
+        case u'b': out.append(QLatin1Char('\b')); break;
+        case u'f': out.append(QLatin1Char('\f')); break;
+        case u'n': out.append(QLatin1Char('\n')); break;
+        case u'r': out.append(QLatin1Char('\r')); break;
+        case u't': out.append(QLatin1Char('\t')); break;
+        case u'u': {
+            if (i + 4 > last)
+                return std::nullopt;
+            int v = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int h = hexValue(s[i + k]);
+                if (h < 0)
+                    return std::nullopt;
+                v = v * 16 + h;
+            }
+            out.append(QChar(char16_t(v)));
+            i += 4;
+            break;
+        }
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// --- cast lookups ------------------------------------------------------------------
+
+QString ContentRepository::tmdbApiHost()
+{
+    QString host = qEnvironmentVariable("VANTIRO_TMDB_API_HOST");
+    if (host.isEmpty())
+        host = QStringLiteral(VANTIRO_TMDB_API_HOST);
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    // The request paths carry the API version themselves.
+    if (host.endsWith(QLatin1String("/3")))
+        host.chop(2);
+    return host;
+}
+
+namespace {
+
+template <typename Ptr, typename Make>
+QList<Ptr> castList(const QByteArray &body, Make make)
+{
+    const QVariant answer = looseParseToVariant(body);
+    if (answer.typeId() != QMetaType::QVariantMap)
+        throw ModelError("the answer is not an object");
+    const QVariantMap map = answer.toMap();
+    const QVariant cast = map.value(QStringLiteral("cast"));
+    QList<Ptr> out;
+    if (map.isEmpty() || !cast.isValid() || cast.isNull())
+        return out;
+    if (cast.typeId() != QMetaType::QVariantList)
+        throw ModelError("\"cast\" is not a list");
+    for (const QVariant &item : cast.toList()) {
+        if (item.typeId() != QMetaType::QVariantMap)
+            throw ModelError("a cast entry is not an object");
+        out.append(make(item.toMap()));
+    }
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<CastList> ContentRepository::getCasts(QString tmdbId)
+{
+    try {
+        const QUrl url(tmdbApiHost() + QStringLiteral("/3/movie/") + tmdbId
+                       + QStringLiteral("/credits?api_key=") + appValues().tmdbKey
+                       + QStringLiteral("&language=en-US"));
+        const QByteArray body = co_await m_http->get(url);
+        co_return castList<CastPtr>(body, [](const QVariantMap &m) { return CastModel::fromJson(m); });
+    } catch (const std::exception &e) {
+        // The message never holds the address (it carries the API key).
+        printDiagnostic(QStringLiteral("cast lookup failed: ") + QString::fromUtf8(e.what()));
+        co_return CastList();
+    }
+}
+
+QCoro::Task<CastMovieList> ContentRepository::getMoviesOfCast(QString personId)
+{
+    try {
+        const QUrl url(tmdbApiHost() + QStringLiteral("/3/person/") + personId
+                       + QStringLiteral("/movie_credits?api_key=") + appValues().tmdbKey
+                       + QStringLiteral("&language=en-US"));
+        const QByteArray body = co_await m_http->get(url);
+        co_return castList<CastMoviePtr>(
+            body, [](const QVariantMap &m) { return CastMovieModel::fromJson(m); });
+    } catch (const std::exception &) {
+        co_return CastMovieList();
+    }
 }

@@ -1,13 +1,59 @@
 #pragma once
 
-#include <memory>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/cast_model.h"
+#include "models/category_model.h"
+#include "models/channel_model.h"
+#include "models/content_model.h"
+#include "models/program_model.h"
+#include "repositories/content/catalogue.h"
 #include "repositories/net/http_client.h"
+#include "shared/utils/enums.h"
 
 class StorageRepository;
 class UtilRepository;
 
+// The refresh decision of one catalogue load, taken once at its start so that
+// all of its lists come from the same place: all cached, or all fetched anew.
+struct CatalogueLoad {
+    enum class Source {
+        cache,   // the refresh period has not passed: cached copies serve
+        refresh, // the period has passed (the stamp was restarted): fetch everything
+        failed,  // the settings could not be read: every list of this load is empty
+    };
+    Source source = Source::cache;
+};
+
+// The guide of one channel.
+struct ProgramGuide {
+    // False when the provider has no guide for the channel or the request
+    // failed; then `programs` is empty and there is no current programme.
+    bool found = false;
+    ProgramList programs;        // in the provider's order
+    ProgramPtr currentProgram;   // the entry running now (started today), or null
+};
+
 // Catalogue client (Xtream Codes and M3U), content cache, cast lookups.
+//
+// Typical load of a provider playlist (what the content state does):
+//     const CatalogueLoad load = content.beginCatalogueLoad();
+//     movieCategories = co_await content.getCategories(ContentsType::movie, load);
+//     ... series and live categories, movies, series ...
+//     channels = co_await content.getChannels(load);
+// or, the same in one call: co_await content.loadProviderCatalogue().
+// An M3U playlist is one request: co_await content.parseM3U(url).
+//
+// Every operation gives its empty result on any failure and never throws.
+// Large lists are parsed on a worker thread; the awaiting code resumes on the
+// interface thread.
 class ContentRepository {
 public:
     ContentRepository(std::unique_ptr<HttpClient> http, StorageRepository &storage,
@@ -15,8 +61,68 @@ public:
 
     HttpClient &http() { return *m_http; }
 
+    // --- content cache ------------------------------------------------------
+    // Takes the refresh decision for a whole catalogue load and, when the
+    // period has passed (or no stamp exists yet), restarts the stamp once.
+    CatalogueLoad beginCatalogueLoad();
+    // The cache gate for one list: {"data": cached value or an empty value
+    // (fetch anew), "key": the data-store key}; "data" is absent when the
+    // settings or the copy cannot be read. Without `load` the request is a load
+    // of its own. Kinds other than movie, series, channel and m3u give {}.
+    QVariantMap getSavedData(ContentsType type, bool isCategory,
+                             std::optional<CatalogueLoad> load = std::nullopt);
+    // The clock used for the refresh stamp and the guide's current programme.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // --- provider lists, details and guide ---------------------------------
+    // movie, series or channel; virtual categories in front of a non-empty list.
+    QCoro::Task<CategoryList> getCategories(ContentsType type,
+                                            std::optional<CatalogueLoad> load = std::nullopt);
+    // movie or series, marks merged in.
+    QCoro::Task<ContentList> getContents(ContentsType type,
+                                         std::optional<CatalogueLoad> load = std::nullopt);
+    QCoro::Task<ChannelList> getChannels(std::optional<CatalogueLoad> load = std::nullopt);
+    // The six lists in the content state's order under one refresh decision.
+    QCoro::Task<Catalogue> loadProviderCatalogue();
+    // The provider's detail object unchanged; movie asks for movie details,
+    // every other kind for series details. {} on failure.
+    QCoro::Task<QVariantMap> getDetails(ContentsType type, QString id);
+    QCoro::Task<ProgramGuide> getPrograms(QString streamId);
+
+    // --- M3U playlists --------------------------------------------------------
+    // The whole catalogue of an M3U playlist address; an empty catalogue when
+    // the text cannot be obtained. Skipped entries print a diagnostic line.
+    QCoro::Task<Catalogue> parseM3U(QString url);
+
+    // --- cast lookups -----------------------------------------------------------
+    QCoro::Task<CastList> getCasts(QString tmdbId);
+    QCoro::Task<CastMovieList> getMoviesOfCast(QString personId);
+    // The movie-database API host: $VANTIRO_TMDB_API_HOST when set, else the
+    // build's setting; without a trailing "/" or API version.
+    static QString tmdbApiHost();
+
+    // The cache's text form of an M3U playlist (one JSON string literal) and
+    // back; decoding fails (nothing) on anything but one well-formed literal.
+    static QString encodeJsonString(QStringView text);
+    static std::optional<QString> decodeJsonString(QStringView literal);
+
 private:
+    struct CacheAnswer {
+        bool ok = false; // false: the gate failed; the caller gives its empty result
+        QString key;
+        QString cached; // "" means: fetch anew
+    };
+    CacheAnswer cacheLookup(ContentsType type, bool isCategory, const CatalogueLoad *load);
+    // Decision from the period and the stamp; restarts the stamp on refresh.
+    CatalogueLoad::Source decide(bool copyIsEmpty);
+    void restartStamp();
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    template <typename List>
+    QCoro::Task<List> providerList(ContentsType type, bool isCategory, QString action,
+                                   std::optional<CatalogueLoad> load);
+
     std::unique_ptr<HttpClient> m_http;
     StorageRepository &m_storage;
     UtilRepository &m_util;
+    std::function<QDateTime()> m_clock;
 };

@@ -1,6 +1,115 @@
 #include "repositories/player/player_repository.h"
 
+#include <QDateTime>
+
+#include "repositories/storage/storage_repository.h"
+#include "shared/utils/app_values.h"
+
 PlayerRepository::PlayerRepository(UtilRepository &util, StorageRepository &storage)
     : m_util(util), m_storage(storage)
 {
+}
+
+QString PlayerRepository::getPlayUrl(const QString &kind, const QString &id,
+                                     const QString &extension) const
+{
+    const auto &open = openPlaylist();
+    QString ext = extension;
+    if (kind == QLatin1String("live")) {
+        QString choice;
+        try {
+            choice = m_storage.getCoreData(QString::fromLatin1(StorageKeys::streamFormat));
+        } catch (const std::exception &) {
+            // No settings store yet: the playlist's own format applies.
+        }
+        if (choice == QLatin1String("1"))
+            ext = QStringLiteral("ts");
+        else if (choice == QLatin1String("2"))
+            ext = QStringLiteral("m3u8");
+        else
+            ext = open.liveStreamFormat;
+    }
+    return open.serverUrl + QLatin1Char('/') + kind + QLatin1Char('/') + open.username
+           + QLatin1Char('/') + open.password + QLatin1Char('/') + id + QLatin1Char('.') + ext;
+}
+
+QString PlayerRepository::getProgramPlayUrl(const QString &channelId,
+                                            const ProgramModel &program) const
+{
+    bool startOk = false;
+    bool stopOk = false;
+    const qint64 start = program.startTimestamp.toLongLong(&startOk);
+    const qint64 stop = program.stopTimestamp.toLongLong(&stopOk);
+    if (!startOk || !stopOk)
+        return {};
+    const QString startText =
+        QDateTime::fromSecsSinceEpoch(start).toLocalTime().toString(QStringLiteral("yyyy-MM-dd:HH-mm"));
+    const qint64 minutes = (stop - start) * 1000 / 60000;
+    const auto &open = openPlaylist();
+    return open.serverUrl + QStringLiteral("/streaming/timeshift.php?username=") + open.username
+           + QStringLiteral("&password=") + open.password + QStringLiteral("&stream=") + channelId
+           + QStringLiteral("&start=") + startText + QStringLiteral("&duration=")
+           + QString::number(minutes);
+}
+
+// Each history operation reads, changes and writes its list without awaiting in
+// between, so two operations on the same list cannot lose each other's change.
+
+QCoro::Task<bool> PlayerRepository::watched(ContentsType type, QString entry)
+{
+    const QString key = StorageRepository::watchedKey(type);
+    if (key.isEmpty())
+        co_return false;
+    try {
+        QStringList list = StorageRepository::splitList(m_storage.getStringData(key));
+        if (!list.contains(entry)) {
+            list.prepend(entry);
+            m_storage.saveStringData(key, list.join(QLatin1Char(',')));
+        }
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> PlayerRepository::liked(ContentsType type, QString entry)
+{
+    const QString key = StorageRepository::favoriteKey(type);
+    if (key.isEmpty())
+        co_return false;
+    try {
+        QStringList list = StorageRepository::splitList(m_storage.getStringData(key));
+        const qsizetype at = list.indexOf(entry);
+        if (at >= 0)
+            list.removeAt(at);
+        else
+            list.append(entry);
+        m_storage.saveStringData(key, list.join(QLatin1Char(',')));
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> PlayerRepository::saveToContinueWatching(ContentsType type, QString key,
+                                                           double progress)
+{
+    const QString listKey = QString::fromLatin1(type == ContentsType::episod
+                                                    ? StorageKeys::continueWatchEpisods
+                                                    : StorageKeys::continueWatchMovies);
+    const QString entry = key + QLatin1Char('-') + QString::number(progress, 'f', 2);
+    try {
+        QStringList list = StorageRepository::splitList(m_storage.getStringData(listKey));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list.at(i).section(QLatin1Char('-'), 0, 0) == key) {
+                list.removeAt(i);
+                break;
+            }
+        }
+        list.prepend(entry);
+        m_storage.saveStringData(listKey, list.join(QLatin1Char(',')));
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    co_return true;
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QString>
+
+#include "models/program_model.h"
+#include "shared/utils/enums.h"
+
 class StorageRepository;
 class UtilRepository;
 
@@ -7,6 +13,24 @@ class UtilRepository;
 class PlayerRepository {
 public:
     PlayerRepository(UtilRepository &util, StorageRepository &storage);
+
+    // --- play addresses and history (player_repository.cpp) -----------------
+    // Addresses carry the account password: never log them.
+    // `kind` is "live", "movie" or "series" (episodes use "series"). Live
+    // addresses take their extension from "stream-format", falling back to
+    // the playlist's own live format.
+    QString getPlayUrl(const QString &kind, const QString &id, const QString &extension) const;
+    // Catch-up address of a past programme; "" when its time stamps are not
+    // whole numbers.
+    QString getProgramPlayUrl(const QString &channelId, const ProgramModel &program) const;
+    // Puts `entry` at the front of the kind's watched list unless it is there.
+    QCoro::Task<bool> watched(ContentsType type, QString entry);
+    // Adds `entry` at the end of the kind's favourite list, or removes it.
+    QCoro::Task<bool> liked(ContentsType type, QString entry);
+    // Stores "<key>-<progress with two decimals>" at the front of the
+    // continue-watching list, replacing the key's earlier entry.
+    QCoro::Task<bool> saveToContinueWatching(ContentsType type, QString key, double progress);
+    // --- end of play addresses and history ----------------------------------
 
 private:
     UtilRepository &m_util;

@@ -1,0 +1,98 @@
+#include "repositories/content/catalogue.h"
+
+#include "repositories/storage/storage_repository.h"
+#include "repositories/util/util_repository.h"
+
+namespace {
+
+QSet<QString> readSet(const StorageRepository &storage, const char *key)
+{
+    try {
+        const QStringList ids = StorageRepository::splitList(
+            storage.getStringData(QString::fromLatin1(key)));
+        return QSet<QString>(ids.begin(), ids.end());
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+} // namespace
+
+CatalogueMarks CatalogueMarks::read(const StorageRepository &storage)
+{
+    namespace K = StorageKeys;
+    CatalogueMarks marks;
+    marks.favoriteMovies = readSet(storage, K::favoriteMovies);
+    marks.watchedMovies = readSet(storage, K::watchedMovies);
+    marks.favoriteSeries = readSet(storage, K::favoriteSeries);
+    marks.watchedSeries = readSet(storage, K::watchedSeries);
+    marks.favoriteEpisods = readSet(storage, K::favoriteEpisods);
+    marks.watchedEpisods = readSet(storage, K::watchedEpisods);
+    marks.favoriteChannels = readSet(storage, K::favoriteChannels);
+    marks.watchedChannels = readSet(storage, K::watchedChannels);
+    try {
+        marks.continueMovies = StorageRepository::splitList(
+            storage.getStringData(QString::fromLatin1(K::continueWatchMovies)));
+    } catch (const std::exception &) {
+    }
+    return marks;
+}
+
+static double progressText(const QString &entry)
+{
+    // A progress that is not a number reads as none.
+    return entry.section(QLatin1Char('-'), -1).toDouble();
+}
+
+double CatalogueMarks::progressOf(const QStringList &continueEntries, const QString &id)
+{
+    for (const QString &entry : continueEntries)
+        if (entry.section(QLatin1Char('-'), 0, 0) == id)
+            return progressText(entry);
+    return 0.0;
+}
+
+QHash<QString, double> CatalogueMarks::indexProgress(const QStringList &continueEntries)
+{
+    QHash<QString, double> index;
+    index.reserve(continueEntries.size());
+    for (const QString &entry : continueEntries) {
+        const QString id = entry.section(QLatin1Char('-'), 0, 0);
+        if (!index.contains(id))
+            index.insert(id, progressText(entry));
+    }
+    return index;
+}
+
+VirtualTitles VirtualTitles::forProvider()
+{
+    VirtualTitles t;
+    t.movieFirst = UtilRepository::getText(QStringLiteral("continue_watching"),
+                                           QStringLiteral("Resume to Watch"));
+    t.seriesFirst = UtilRepository::getText(QStringLiteral("recently_viewed"),
+                                            QStringLiteral("Recently Viewed"));
+    t.liveFirst = t.seriesFirst;
+    t.all = UtilRepository::getText(QStringLiteral("all"), QStringLiteral("ALL"));
+    t.favorites = UtilRepository::getText(QStringLiteral("favorites"), QStringLiteral("Favorites"));
+    return t;
+}
+
+VirtualTitles VirtualTitles::forM3u()
+{
+    VirtualTitles t = forProvider();
+    const QString space = QStringLiteral(" ");
+    t.movieFirst += space + UtilRepository::getText(QStringLiteral("movies"), QStringLiteral("Movies"));
+    t.seriesFirst += space + UtilRepository::getText(QStringLiteral("series"), QStringLiteral("Series"));
+    t.liveFirst += space + UtilRepository::getText(QStringLiteral("live_tv"), QStringLiteral("Live TV"));
+    return t;
+}
+
+void addVirtualCategories(CategoryList &list, const QString &firstId, const QString &firstTitle,
+                          const VirtualTitles &titles)
+{
+    if (list.isEmpty())
+        return;
+    list.insert(0, CategoryModel::create(VirtualCategory::favorites, titles.favorites));
+    list.insert(0, CategoryModel::create(VirtualCategory::all, titles.all));
+    list.insert(0, CategoryModel::create(firstId, firstTitle));
+}

@@ -1,0 +1,420 @@
+#include "repositories/content/xtream_lists.h"
+
+#include <QStringEncoder>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "models/json_value_simdjson.h"
+
+namespace {
+
+class ListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Short texts that repeat across a list (category ids, ratings, extensions)
+// become one shared string each.
+class Interner {
+public:
+    const QString &get(std::string_view utf8)
+    {
+        auto it = m_map.find(utf8);
+        if (it == m_map.end())
+            it = m_map.emplace(std::string(utf8),
+                               QString::fromUtf8(utf8.data(), qsizetype(utf8.size())))
+                     .first;
+        return it->second;
+    }
+    const QString &get(const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        return get(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const noexcept
+        {
+            return std::hash<std::string_view>()(v);
+        }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_map;
+};
+
+LooseValue field(simdjson::dom::object object, const char *key)
+{
+    simdjson::dom::element element;
+    if (object.at_key(key).get(element) != simdjson::SUCCESS)
+        return {};
+    return looseValue(element);
+}
+
+// A value that arrives as text is shared through the interner; any other kind
+// goes on as it is, so the record's own rules judge it.
+LooseValue interned(Interner &interner, simdjson::dom::object object, const char *key)
+{
+    simdjson::dom::element element;
+    if (object.at_key(key).get(element) != simdjson::SUCCESS)
+        return {};
+    std::string_view text;
+    if (element.get_string().get(text) == simdjson::SUCCESS)
+        return LooseValue::text(interner.get(text));
+    return looseValue(element);
+}
+
+// The text form of an element value, with `absent` for absent or null.
+QString textFormOr(simdjson::dom::object object, const char *key, const QString &absent)
+{
+    const LooseValue v = field(object, key);
+    return v.isAbsentOrNull() ? absent : v.textForm();
+}
+
+const QString kNull = QStringLiteral("null");
+const QString kEmpty = QStringLiteral("");
+const QString kZero = QStringLiteral("0");
+const QString kUnknown = QStringLiteral("Unknown");
+const QString kMp4 = QStringLiteral("mp4");
+
+struct Context {
+    const CatalogueMarks &marks;
+    QHash<QString, double> progress;
+    Interner interner;
+};
+
+class CategoryMap final : public LooseMap {
+public:
+    CategoryMap(simdjson::dom::object o, Context &) : m_o(o) {}
+    LooseValue value(QLatin1String key) const override
+    {
+        if (key == QLatin1String("id"))
+            return LooseValue::text(field(m_o, "category_id").textForm());
+        if (key == QLatin1String("title")) {
+            const LooseValue v = field(m_o, "category_name");
+            return v.isAbsentOrNull() ? LooseValue::text(kUnknown) : v;
+        }
+        return {};
+    }
+
+private:
+    simdjson::dom::object m_o;
+};
+
+// Movies and series share one shape; only the provider's key names differ.
+struct ContentKeys {
+    const char *id, *icon, *added, *trailer;
+    bool movie;
+};
+constexpr ContentKeys kMovieKeys{"stream_id", "stream_icon", "added", "trailer", true};
+constexpr ContentKeys kSeriesKeys{"series_id", "cover", "last_modified", "youtube_trailer", false};
+
+class ContentMap final : public LooseMap {
+public:
+    ContentMap(simdjson::dom::object o, Context &c, const ContentKeys &k)
+        : m_o(o), m_c(c), m_k(k), m_id(field(o, k.id).textForm())
+    {
+    }
+    LooseValue value(QLatin1String key) const override
+    {
+        const auto &marks = m_c.marks;
+        if (key == QLatin1String("id"))
+            return LooseValue::text(m_id);
+        if (key == QLatin1String("category_id")) {
+            const LooseValue v = interned(m_c.interner, m_o, "category_id");
+            if (v.isAbsentOrNull())
+                return LooseValue::text(kEmpty);
+            return v.isString() ? v : LooseValue::text(m_c.interner.get(v.textForm()));
+        }
+        if (key == QLatin1String("title")) {
+            const LooseValue v = field(m_o, "name");
+            return v.isAbsentOrNull() ? LooseValue::text(kUnknown) : v;
+        }
+        if (key == QLatin1String("icon"))
+            return field(m_o, m_k.icon);
+        if (key == QLatin1String("rating")) {
+            const LooseValue v = interned(m_c.interner, m_o, "rating");
+            if (v.isAbsentOrNull())
+                return LooseValue::text(kZero);
+            return v.isString() ? v : LooseValue::text(m_c.interner.get(v.textForm()));
+        }
+        if (key == QLatin1String("rating5"))
+            return LooseValue::text(textFormOr(m_o, "rating_5based", kZero));
+        if (key == QLatin1String("extension")) {
+            const LooseValue v = interned(m_c.interner, m_o, "container_extension");
+            return v.isAbsentOrNull() ? LooseValue::text(kMp4) : v;
+        }
+        if (key == QLatin1String("added"))
+            return LooseValue::text(textFormOr(m_o, m_k.added, kZero));
+        if (key == QLatin1String("trailer")) {
+            const LooseValue v = field(m_o, m_k.trailer);
+            return v.isAbsentOrNull() ? LooseValue::text(kEmpty) : v;
+        }
+        if (key == QLatin1String("tmdb"))
+            return LooseValue::text(textFormOr(m_o, "tmdb", kEmpty));
+        if (key == QLatin1String("liked"))
+            return LooseValue::boolean(
+                (m_k.movie ? marks.favoriteMovies : marks.favoriteSeries).contains(m_id));
+        if (key == QLatin1String("watched"))
+            return LooseValue::boolean(
+                (m_k.movie ? marks.watchedMovies : marks.watchedSeries).contains(m_id));
+        if (key == QLatin1String("progress"))
+            return LooseValue::real(m_k.movie ? m_c.progress.value(m_id, 0.0) : 0.0);
+        return {};
+    }
+
+private:
+    simdjson::dom::object m_o;
+    Context &m_c;
+    const ContentKeys &m_k;
+    QString m_id;
+};
+
+// A live element goes to the record as it is, with the marks added.
+class ChannelMap final : public LooseMap {
+public:
+    ChannelMap(simdjson::dom::object o, Context &c) : m_o(o), m_c(c), m_base(o)
+    {
+        m_id = field(o, "stream_id").textForm();
+    }
+    LooseValue value(QLatin1String key) const override
+    {
+        if (key == QLatin1String("liked"))
+            return LooseValue::boolean(m_c.marks.favoriteChannels.contains(m_id));
+        if (key == QLatin1String("watched"))
+            return LooseValue::boolean(m_c.marks.watchedChannels.contains(m_id));
+        if (key == QLatin1String("category_id"))
+            return interned(m_c.interner, m_o, "category_id");
+        if (key == QLatin1String("container_extension"))
+            return interned(m_c.interner, m_o, "container_extension");
+        return m_base.value(key);
+    }
+
+private:
+    simdjson::dom::object m_o;
+    Context &m_c;
+    SimdjsonLooseMap m_base;
+    QString m_id;
+};
+
+template <typename Ch>
+bool isSpace(Ch c)
+{
+    return c == Ch(' ') || c == Ch('\n') || c == Ch('\r') || c == Ch('\t');
+}
+
+// Finds where the JSON value starting at `i` ends. Only strings and nesting
+// are tracked; the element's own parse checks everything else.
+template <typename Ch>
+std::size_t valueEnd(const Ch *s, std::size_t n, std::size_t i)
+{
+    if (s[i] == Ch('"')) {
+        for (++i; i < n; ++i) {
+            if (s[i] == Ch('\\'))
+                ++i;
+            else if (s[i] == Ch('"'))
+                return i + 1;
+        }
+        throw ListError("unterminated text");
+    }
+    if (s[i] == Ch('{') || s[i] == Ch('[')) {
+        int depth = 0;
+        for (; i < n; ++i) {
+            const Ch c = s[i];
+            if (c == Ch('"')) {
+                for (++i; i < n && s[i] != Ch('"'); ++i)
+                    if (s[i] == Ch('\\'))
+                        ++i;
+                if (i >= n)
+                    break;
+            } else if (c == Ch('{') || c == Ch('[')) {
+                ++depth;
+            } else if (c == Ch('}') || c == Ch(']')) {
+                if (--depth == 0)
+                    return i + 1;
+            }
+        }
+        throw ListError("unterminated list or object");
+    }
+    while (i < n && !isSpace(s[i]) && s[i] != Ch(',') && s[i] != Ch(']') && s[i] != Ch('}'))
+        ++i;
+    return i;
+}
+
+class ElementBuffer {
+public:
+    // Copies (or encodes) one element into a buffer with the padding the
+    // parser reads past the end.
+    std::string_view load(const char *s, std::size_t n)
+    {
+        reserve(n);
+        std::memcpy(m_buf.data(), s, n);
+        return {m_buf.data(), n};
+    }
+    std::string_view load(const char16_t *s, std::size_t n)
+    {
+        reserve(n * 3);
+        char *end = m_encoder.appendToBuffer(
+            m_buf.data(), QStringView(s, qsizetype(n)));
+        return {m_buf.data(), std::size_t(end - m_buf.data())};
+    }
+
+private:
+    void reserve(std::size_t n)
+    {
+        if (m_buf.size() < n + simdjson::SIMDJSON_PADDING)
+            m_buf.resize(n + simdjson::SIMDJSON_PADDING);
+    }
+    std::vector<char> m_buf;
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+};
+
+template <typename Ch>
+XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
+                       const CatalogueMarks &marks, const VirtualTitles &titles,
+                       bool validateAll)
+{
+    XtreamListResult result;
+    Context context{marks, {}, {}};
+    if (which == XtreamList::movies)
+        context.progress = CatalogueMarks::indexProgress(marks.continueMovies);
+    simdjson::dom::parser parser;
+    ElementBuffer buffer;
+    bool building = true;
+
+    try {
+        std::size_t i = 0;
+        auto skip = [&] {
+            while (i < n && isSpace(s[i]))
+                ++i;
+        };
+        // A byte order mark in front of the list is not part of it.
+        if constexpr (sizeof(Ch) == 1) {
+            if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0)
+                i = 3;
+        } else {
+            if (n >= 1 && s[0] == Ch(0xFEFF))
+                i = 1;
+        }
+        skip();
+        if (i >= n || s[i] != Ch('['))
+            throw ListError("the answer is not a list");
+        ++i;
+        skip();
+        bool first = true;
+        while (true) {
+            if (i >= n)
+                throw ListError("the list is not closed");
+            if (s[i] == Ch(']') && first) {
+                ++i;
+                break;
+            }
+            const std::size_t start = i;
+            i = valueEnd(s, n, i);
+            const std::string_view bytes = buffer.load(s + start, i - start);
+            simdjson::dom::element element;
+            if (const auto error = parser.parse(bytes.data(), bytes.size(), false).get(element);
+                error != simdjson::SUCCESS)
+                throw ListError(std::string("element ") + std::to_string(result.size)
+                                + " is not JSON: " + simdjson::error_message(error));
+            ++result.size;
+            if (building) {
+                try {
+                    simdjson::dom::object object;
+                    if (element.get_object().get(object) != simdjson::SUCCESS)
+                        throw ModelError("a list element is not an object");
+                    switch (which) {
+                    case XtreamList::movieCategories:
+                    case XtreamList::seriesCategories:
+                    case XtreamList::channelCategories:
+                        result.categories.append(CategoryModel::fromJson(CategoryMap(object, context)));
+                        break;
+                    case XtreamList::movies:
+                        result.contents.append(
+                            ContentModel::fromJson(ContentMap(object, context, kMovieKeys)));
+                        break;
+                    case XtreamList::series:
+                        result.contents.append(
+                            ContentModel::fromJson(ContentMap(object, context, kSeriesKeys)));
+                        break;
+                    case XtreamList::channels:
+                        result.channels.append(ChannelModel::fromJson(ChannelMap(object, context)));
+                        break;
+                    }
+                } catch (const std::exception &e) {
+                    building = false;
+                    result.error = QStringLiteral("element %1: %2")
+                                       .arg(result.size - 1)
+                                       .arg(QString::fromUtf8(e.what()));
+                    result.categories.clear();
+                    result.contents.clear();
+                    result.channels.clear();
+                    if (!validateAll)
+                        return result;
+                }
+            }
+            first = false;
+            skip();
+            if (i < n && s[i] == Ch(',')) {
+                ++i;
+                skip();
+                continue;
+            }
+            if (i < n && s[i] == Ch(']')) {
+                ++i;
+                break;
+            }
+            throw ListError("the list is malformed");
+        }
+        skip();
+        if (i != n)
+            throw ListError("text after the end of the list");
+    } catch (const ListError &e) {
+        result = XtreamListResult();
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    }
+
+    result.validList = true;
+    result.built = building;
+    if (building) {
+        switch (which) {
+        case XtreamList::movieCategories:
+            addVirtualCategories(result.categories, VirtualCategory::continueWatching,
+                                 titles.movieFirst, titles);
+            break;
+        case XtreamList::seriesCategories:
+            addVirtualCategories(result.categories, VirtualCategory::recent, titles.seriesFirst,
+                                 titles);
+            break;
+        case XtreamList::channelCategories:
+            addVirtualCategories(result.categories, VirtualCategory::recent, titles.liveFirst,
+                                 titles);
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+XtreamListResult parseXtreamList(XtreamList which, QByteArrayView utf8,
+                                 const CatalogueMarks &marks, const VirtualTitles &titles,
+                                 bool validateAll)
+{
+    return parse<char>(which, utf8.data(), std::size_t(utf8.size()), marks, titles, validateAll);
+}
+
+XtreamListResult parseXtreamList(XtreamList which, QStringView text, const CatalogueMarks &marks,
+                                 const VirtualTitles &titles, bool validateAll)
+{
+    return parse<char16_t>(which, text.utf16(), std::size_t(text.size()), marks, titles,
+                           validateAll);
+}
