@@ -26,8 +26,8 @@ signals:
 };
 
 // A list model over shared records. Setting a list made of the same records in
-// the same order only refreshes the rows (their marks may have changed);
-// anything else resets the model.
+// the same order keeps the rows and, when asked, tells the views that their
+// marks may have changed; anything else resets the model.
 template <typename Record>
 class RecordListModel : public RecordListModelBase {
 public:
@@ -56,11 +56,11 @@ public:
     const QList<Ptr> &items() const { return m_items; }
     Ptr at(int row) const { return row >= 0 && row < m_items.size() ? m_items.at(row) : Ptr(); }
 
-    void setItems(const QList<Ptr> &items)
+    void setItems(const QList<Ptr> &items, bool refreshSameRows = true)
     {
         if (items == m_items) {
             m_items = items;
-            if (!m_items.isEmpty())
+            if (refreshSameRows && !m_items.isEmpty())
                 emit dataChanged(index(0), index(int(m_items.size()) - 1));
             return;
         }

@@ -1,0 +1,398 @@
+#include "blocs/content/content_bloc.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+#include <QSet>
+
+#include <chrono>
+
+#include "logger_setup.h"
+#include "repositories/content/content_repository.h"
+#include "repositories/player/player_repository.h"
+#include "repositories/storage/storage_repository.h"
+#include "shared/config/service_locator.h"
+
+namespace {
+
+// The text of a history entry before its first "-" (the item's id).
+QString entryId(const QString &entry)
+{
+    const qsizetype dash = entry.indexOf(QLatin1Char('-'));
+    return dash < 0 ? entry : entry.left(dash);
+}
+
+template <typename Ptr>
+Ptr findById(const QList<Ptr> &list, const QString &id)
+{
+    for (const auto &item : list)
+        if (item && item->id == id)
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+ContentBloc::ContentBloc(QObject *parent)
+    : Bloc<ContentState>(QStringLiteral("ContentBloc"), ContentState{}, parent),
+      m_player(getIt<PlayerRepository>()),
+      m_storage(getIt<StorageRepository>()),
+      m_content(getIt<ContentRepository>())
+{
+    connect(this, &BlocBase::stateChanged, this, &ContentBloc::syncModels);
+}
+
+ContentsType ContentBloc::contentsTypeFromName(const QString &name)
+{
+    for (ContentsType type : {ContentsType::movie, ContentsType::episod, ContentsType::series,
+                              ContentsType::channel, ContentsType::program, ContentsType::m3u})
+        if (contentsTypeName(type) == name)
+            return type;
+    return ContentsType::none;
+}
+
+void ContentBloc::syncModels()
+{
+    const ContentState &s = state();
+    // Rows whose records are unchanged are only refreshed when marks may have moved.
+    const bool marks = s.status == ContentProcessStatus::LIKED
+                       || s.status == ContentProcessStatus::WATCHED
+                       || s.status == ContentProcessStatus::CLEARED;
+    m_movieCategories.setItems(s.movieCategories, false);
+    m_seriesCategories.setItems(s.seriesCategories, false);
+    m_channelCategories.setItems(s.channelCategories, false);
+    m_movies.setItems(s.movies, marks);
+    m_series.setItems(s.series, marks);
+    m_channels.setItems(s.channels, marks);
+    m_programs.setItems(s.programs.value_or(ProgramList()), false);
+}
+
+// --- requests ---------------------------------------------------------------
+
+void ContentBloc::loadContents(const QString &m3uUrl)
+{
+    enqueue([this, m3uUrl] { return _onLoadContents(m3uUrl); });
+}
+
+void ContentBloc::searchTitle(bool primary, const QString &text)
+{
+    enqueue([this, primary, text] { return _onSearchTitle(primary, text); });
+}
+
+void ContentBloc::clearSearch(bool primary)
+{
+    enqueue([this, primary] { return _onClearSearch(primary); });
+}
+
+void ContentBloc::liked(ContentsType type, const QString &id, bool value)
+{
+    enqueue([this, type, id, value] { return _onLike(type, id, value); });
+}
+
+void ContentBloc::watched(ContentsType type, const QString &id)
+{
+    enqueue([this, type, id] { return _onWatch(type, id); });
+}
+
+void ContentBloc::addToContinueMovies(const QString &movieId, double progress)
+{
+    enqueue([this, movieId, progress] { return _onAddToContinueMovies(movieId, progress); });
+}
+
+void ContentBloc::clearLocalContent(ContentsType type, const QStringList &ids)
+{
+    enqueue([this, type, ids] { return _onClearLocalContent(type, ids); });
+}
+
+void ContentBloc::selectChannel(bool isCategory, int position)
+{
+    enqueue([this, isCategory, position]() -> QCoro::Task<> {
+        _onSelectChannel(isCategory, position);
+        co_return;
+    });
+}
+
+void ContentBloc::updatePrograms(ProgramList programs)
+{
+    enqueue([this, programs = std::move(programs)]() -> QCoro::Task<> {
+        _onUpdatePrograms(programs);
+        co_return;
+    });
+}
+
+void ContentBloc::selectProgram(int position)
+{
+    enqueue([this, position]() -> QCoro::Task<> {
+        _onSelectProgram(position);
+        co_return;
+    });
+}
+
+void ContentBloc::clear()
+{
+    enqueue([this]() -> QCoro::Task<> {
+        _onClear();
+        co_return;
+    });
+}
+
+void ContentBloc::liked(const QString &kind, const QString &id, bool value)
+{
+    liked(contentsTypeFromName(kind), id, value);
+}
+
+void ContentBloc::watched(const QString &kind, const QString &id)
+{
+    watched(contentsTypeFromName(kind), id);
+}
+
+void ContentBloc::clearLocalContent(const QString &kind, const QStringList &ids)
+{
+    clearLocalContent(contentsTypeFromName(kind), ids);
+}
+
+// --- handlers ---------------------------------------------------------------
+
+QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
+{
+    const QPointer<ContentBloc> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    publish(state().copyWith(ContentProcessStatus::LOADING,
+                             {.movieCategories = CategoryList(),
+                              .seriesCategories = CategoryList(),
+                              .channelCategories = CategoryList(),
+                              .movies = ContentList(),
+                              .series = ContentList(),
+                              .channels = ChannelList(),
+                              .searchTitle = QString()}));
+    try {
+        const Catalogue catalogue = m3uUrl.isEmpty() ? co_await m_content.loadProviderCatalogue()
+                                                     : co_await m_content.parseM3U(m3uUrl);
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        publish(state().copyWith(ContentProcessStatus::LOADED,
+                                 {.movieCategories = catalogue.movieCategories,
+                                  .seriesCategories = catalogue.seriesCategories,
+                                  .channelCategories = catalogue.channelCategories,
+                                  .movies = catalogue.movies,
+                                  .series = catalogue.series,
+                                  .channels = catalogue.channels}));
+    } catch (const std::exception &e) {
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        vlog::Logger::get(blocName()).warning(QStringLiteral("load failed: %1").arg(e.what()));
+        publish(state().copyWith(ContentProcessStatus::FAILED));
+    }
+}
+
+QCoro::Task<> ContentBloc::_onSearchTitle(bool primary, QString text)
+{
+    const QPointer<ContentBloc> self(this);
+    publish(state().copyWith(ContentProcessStatus::SEARCH));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+    if (!self)
+        co_return;
+    ContentStateChanges changes;
+    if (primary)
+        changes.searchTitle = text;
+    else
+        changes.secondSearchTitle = text;
+    publish(state().copyWith(ContentProcessStatus::SEARCHED, changes));
+}
+
+QCoro::Task<> ContentBloc::_onClearSearch(bool primary)
+{
+    const QPointer<ContentBloc> self(this);
+    publish(state().copyWith(ContentProcessStatus::SEARCH));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+    if (!self)
+        co_return;
+    if (primary)
+        publish(state().copyWith(ContentProcessStatus::SEARCHED,
+                                 {.searchTitle = QString(),
+                                  .selectedChannelCategoryIndex = -1,
+                                  .selectedChannelIndex = -1}));
+    else
+        publish(state().copyWith(ContentProcessStatus::SEARCHED,
+                                 {.secondSearchTitle = QString()}));
+}
+
+QCoro::Task<> ContentBloc::_onLike(ContentsType type, QString id, bool value)
+{
+    const QPointer<ContentBloc> self(this);
+    publish(state().copyWith(ContentProcessStatus::LIKE));
+    co_await m_player.liked(type, id);
+    if (!self)
+        co_return;
+    // New list objects holding the same records: the mark lives on the record.
+    ContentList movies = state().movies;
+    ContentList series = state().series;
+    ChannelList channels = state().channels;
+    switch (type) {
+    case ContentsType::movie:
+    case ContentsType::series: {
+        auto item = findById(type == ContentsType::movie ? movies : series, id);
+        if (!item)
+            co_return;
+        item->liked = value;
+        break;
+    }
+    case ContentsType::channel: {
+        auto channel = findById(channels, id);
+        if (!channel)
+            co_return;
+        channel->liked = value;
+        break;
+    }
+    default:
+        co_return;
+    }
+    publish(state().copyWith(ContentProcessStatus::LIKED,
+                             {.movies = movies, .series = series, .channels = channels}));
+}
+
+QCoro::Task<> ContentBloc::_onWatch(ContentsType type, QString id)
+{
+    const QPointer<ContentBloc> self(this);
+    publish(state().copyWith(ContentProcessStatus::WATCH));
+    co_await m_player.watched(type, id);
+    if (!self)
+        co_return;
+    ContentList movies = state().movies;
+    ContentList series = state().series;
+    ChannelList channels = state().channels;
+    switch (type) {
+    case ContentsType::movie:
+    case ContentsType::series: {
+        auto item = findById(type == ContentsType::movie ? movies : series, id);
+        if (!item)
+            co_return;
+        item->watched = true;
+        break;
+    }
+    case ContentsType::channel: {
+        auto channel = findById(channels, id);
+        if (!channel)
+            co_return;
+        channel->watched = true;
+        break;
+    }
+    default:
+        break; // stored, no record to mark (episodes live in the episode state)
+    }
+    publish(state().copyWith(ContentProcessStatus::WATCHED,
+                             {.movies = movies, .series = series, .channels = channels}));
+}
+
+QCoro::Task<> ContentBloc::_onAddToContinueMovies(QString movieId, double progress)
+{
+    const QPointer<ContentBloc> self(this);
+    publish(state().copyWith(ContentProcessStatus::WATCH));
+    co_await m_player.saveToContinueWatching(ContentsType::movie, movieId, progress);
+    if (!self)
+        co_return;
+    ContentList movies = state().movies;
+    auto movie = findById(movies, movieId);
+    if (!movie)
+        co_return;
+    movie->progress = progress;
+    publish(state().copyWith(ContentProcessStatus::WATCHED, {.movies = movies}));
+}
+
+QCoro::Task<> ContentBloc::_onClearLocalContent(ContentsType type, QStringList ids)
+{
+    publish(state().copyWith(ContentProcessStatus::CLEAR));
+    try {
+        const QSet<QString> chosen(ids.cbegin(), ids.cend());
+        ContentList movies = state().movies;
+        ContentList series = state().series;
+        ChannelList channels = state().channels;
+
+        // Drops every entry of a stored list whose id part is among the chosen ones.
+        const auto dropEntries = [this, &chosen](const char *key, bool byIdPart) {
+            const QString k = QString::fromLatin1(key);
+            QStringList kept;
+            for (const QString &entry : StorageRepository::splitList(m_storage.getStringData(k)))
+                if (!chosen.contains(byIdPart ? entryId(entry) : entry))
+                    kept << entry;
+            m_storage.saveStringData(k, kept.join(QLatin1Char(',')));
+        };
+
+        const char *watchedKey = nullptr;
+        switch (type) {
+        case ContentsType::channel:
+            for (const auto &channel : channels)
+                if (channel && chosen.contains(channel->id))
+                    channel->watched = false;
+            watchedKey = StorageKeys::watchedChannels;
+            break;
+        case ContentsType::movie:
+            dropEntries(StorageKeys::continueWatchMovies, true);
+            for (const auto &movie : movies)
+                if (movie && chosen.contains(movie->id)) {
+                    movie->watched = false;
+                    movie->progress = 0.0;
+                }
+            watchedKey = StorageKeys::watchedMovies;
+            break;
+        case ContentsType::series:
+            dropEntries(StorageKeys::watchedEpisods, true);
+            for (const auto &item : series)
+                if (item && chosen.contains(item->id)) {
+                    item->watched = false;
+                    item->progress = 0.0;
+                }
+            watchedKey = StorageKeys::watchedSeries;
+            break;
+        default:
+            break;
+        }
+        if (watchedKey)
+            dropEntries(watchedKey, false);
+        publish(state().copyWith(ContentProcessStatus::CLEARED,
+                                 {.movies = movies, .series = series, .channels = channels}));
+    } catch (const std::exception &e) {
+        vlog::Logger::get(blocName()).warning(QStringLiteral("clearing failed: %1").arg(e.what()));
+    }
+    co_return;
+}
+
+void ContentBloc::_onSelectChannel(bool isCategory, int position)
+{
+    if (isCategory) {
+        if (position != state().selectedChannelCategoryIndex)
+            publish(state().copyWith(ContentProcessStatus::SELECTED_CATEGORY,
+                                     {.selectedChannelCategoryIndex = position,
+                                      .selectedChannelIndex = -1}));
+    } else if (position != state().selectedChannelIndex) {
+        publish(state().copyWith(ContentProcessStatus::SELECTED_CONTENT,
+                                 {.selectedChannelIndex = position}));
+    }
+}
+
+void ContentBloc::_onUpdatePrograms(ProgramList programs)
+{
+    publish(state().copyWith(ContentProcessStatus::UPDATE_PROGRAMS));
+    publish(state().copyWith(ContentProcessStatus::UPDATED_PROGRAMS,
+                             {.programs = std::optional<ProgramList>(std::move(programs)),
+                              .selectedProgramIndex = -1}));
+}
+
+void ContentBloc::_onSelectProgram(int position)
+{
+    publish(state().copyWith(ContentProcessStatus::SELECT_PROGRAM));
+    publish(state().copyWith(ContentProcessStatus::SELECTED_PROGRAM,
+                             {.selectedProgramIndex = position}));
+}
+
+void ContentBloc::_onClear()
+{
+    // A load still under way belongs to the playlist being cleared away.
+    ++m_loadGeneration;
+    publish(state().copyWith(ContentProcessStatus::INIT,
+                             {.movieCategories = CategoryList(),
+                              .seriesCategories = CategoryList(),
+                              .channelCategories = CategoryList(),
+                              .movies = ContentList(),
+                              .series = ContentList(),
+                              .channels = ChannelList()}));
+}

@@ -1,0 +1,437 @@
+#include "blocs/episods/episods_bloc.h"
+
+#include <QCoroTimer>
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+
+#include "blocs/bloc_context.h"
+#include "blocs/content/content_bloc.h"
+#include "logger_setup.h"
+#include "models/json_value.h"
+#include "repositories/player/player_repository.h"
+#include "repositories/storage/storage_repository.h"
+#include "repositories/util/util_repository.h"
+#include "shared/config/service_locator.h"
+#include "shared/utils/app_values.h"
+
+namespace {
+
+QString beforeFirst(const QString &text, QChar separator)
+{
+    const qsizetype at = text.indexOf(separator);
+    return at < 0 ? text : text.left(at);
+}
+
+QString afterLast(const QString &text, QChar separator)
+{
+    const qsizetype at = text.lastIndexOf(separator);
+    return at < 0 ? text : text.mid(at + 1);
+}
+
+QString textFormOf(const QVariant &value)
+{
+    return LooseValue::fromVariant(value).textForm();
+}
+
+bool isMap(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QVariantMap;
+}
+
+bool isList(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QVariantList
+        || value.typeId() == QMetaType::QStringList;
+}
+
+EpisodPtr findEpisod(const EpisodList &list, const QString &id)
+{
+    for (const auto &episod : list)
+        if (episod && episod->id == id)
+            return episod;
+    return nullptr;
+}
+
+} // namespace
+
+EpisodsBloc::EpisodsBloc(QObject *parent)
+    : Bloc<EpisodsState>(QStringLiteral("EpisodsBloc"), EpisodsState{}, parent),
+      m_util(getIt<UtilRepository>()),
+      m_player(getIt<PlayerRepository>()),
+      m_storage(getIt<StorageRepository>())
+{
+    connect(this, &BlocBase::stateChanged, this, &EpisodsBloc::syncModels);
+}
+
+BlocContext *EpisodsBloc::contextOr(BlocContext *given) const
+{
+    return given ? given : BlocContext::of(this);
+}
+
+void EpisodsBloc::syncModels()
+{
+    const EpisodsState &s = state();
+    const bool marks = s.status == EpisodsProcessStatus::LIKED
+                       || s.status == EpisodsProcessStatus::WATCHED;
+    const bool newSeries = s.seasons != m_seasons.items() || s.episods != m_episods.items();
+    m_seasons.setItems(s.seasons, false);
+    m_episods.setItems(s.episods, marks);
+    if (newSeries)
+        showSeason(s.seasons.isEmpty() ? -1 : std::clamp(s.selectedSeasonIndex, 0, int(s.seasons.size()) - 1));
+    else if (marks)
+        m_seasonEpisods.setItems(m_seasonEpisods.items(), true);
+}
+
+void EpisodsBloc::showSeason(int seasonIndex)
+{
+    const SeasonList &seasons = state().seasons;
+    EpisodList shown;
+    if (seasonIndex >= 0 && seasonIndex < seasons.size() && seasons.at(seasonIndex)) {
+        const QString number = seasons.at(seasonIndex)->seasonNumber;
+        for (const auto &episod : state().episods)
+            if (episod && episod->season == number)
+                shown.append(episod);
+    } else {
+        seasonIndex = -1;
+    }
+    m_seasonEpisods.setItems(shown, false);
+    if (seasonIndex != m_shownSeason) {
+        m_shownSeason = seasonIndex;
+        emit shownSeasonChanged();
+    }
+}
+
+QStringList EpisodsBloc::orderedSeasonKeys(const QVariantMap &episodes)
+{
+    // A decoded object no longer knows the order its keys came in; season keys
+    // are numbers, so they are shown by value ("2" before "10"), and any other
+    // key after them in text order.
+    QStringList keys = episodes.keys();
+    std::stable_sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
+        bool aNum = false;
+        bool bNum = false;
+        const qlonglong av = a.toLongLong(&aNum);
+        const qlonglong bv = b.toLongLong(&bNum);
+        if (aNum && bNum)
+            return av < bv;
+        if (aNum != bNum)
+            return aNum;
+        return a < b;
+    });
+    return keys;
+}
+
+// --- requests ---------------------------------------------------------------
+
+void EpisodsBloc::loadEpisods(ContentPtr series, QVariantMap details)
+{
+    enqueue([this, series = std::move(series), details = std::move(details)] {
+        return _onLoadEpisods(series, details);
+    });
+}
+
+void EpisodsBloc::selectEpisod(bool isSeason, int position)
+{
+    enqueue([this, isSeason, position] { return _onSelectEpisod(isSeason, position); });
+}
+
+void EpisodsBloc::liked(BlocContext *context, const QString &entry, bool value)
+{
+    QPointer<BlocContext> place(contextOr(context));
+    enqueue([this, place, entry, value] { return _onLike(place, entry, value); });
+}
+
+void EpisodsBloc::watched(BlocContext *context, const QString &entry)
+{
+    QPointer<BlocContext> place(contextOr(context));
+    enqueue([this, place, entry] { return _onWatch(place, entry); });
+}
+
+void EpisodsBloc::addToContinueEpisods(const QString &entry, double progress)
+{
+    enqueue([this, entry, progress] { return _onAddToContinueEpisods(entry, progress); });
+}
+
+void EpisodsBloc::searchTitle(const QString &text)
+{
+    enqueue([this, text]() -> QCoro::Task<> {
+        _onSearchTitle(text);
+        co_return;
+    });
+}
+
+void EpisodsBloc::clear()
+{
+    enqueue([this]() -> QCoro::Task<> {
+        _onClear();
+        co_return;
+    });
+}
+
+// --- handlers ---------------------------------------------------------------
+
+QCoro::Task<> EpisodsBloc::_onLoadEpisods(ContentPtr series, QVariantMap details)
+{
+    publish(state().copyWith(EpisodsProcessStatus::LOADING,
+                             {.seasons = SeasonList(), .episods = EpisodList()}));
+    if (openPlaylist().isM3uPlaylist) {
+        publish(state().copyWith(
+            EpisodsProcessStatus::LOADED,
+            {.seasons = series ? series->seasons.value_or(SeasonList()) : SeasonList(),
+             .episods = series ? series->episodes.value_or(EpisodList()) : EpisodList()}));
+        co_return;
+    }
+    try {
+        if (!series)
+            throw ModelError("no series to load episodes for");
+        auto [seasons, episods] = buildFromDetails(*series, details);
+        publish(state().copyWith(EpisodsProcessStatus::LOADED,
+                                 {.seasons = std::move(seasons), .episods = std::move(episods)}));
+    } catch (const std::exception &e) {
+        vlog::Logger::get(blocName()).warning(QStringLiteral("episodes failed: %1").arg(e.what()));
+        publish(state().copyWith(EpisodsProcessStatus::FAILED));
+    }
+}
+
+std::pair<SeasonList, EpisodList> EpisodsBloc::buildFromDetails(const ContentModel &series,
+                                                                const QVariantMap &details) const
+{
+    const QString seriesId = series.id;
+    const QSet<QString> favorites = [&] {
+        const QStringList l = m_storage.getFavoriteContents(ContentsType::episod);
+        return QSet<QString>(l.cbegin(), l.cend());
+    }();
+    const QSet<QString> watchedSet = [&] {
+        const QStringList l = m_storage.getWatchedContents(ContentsType::episod);
+        return QSet<QString>(l.cbegin(), l.cend());
+    }();
+    const QStringList continueEntries = StorageRepository::splitList(
+        m_storage.getStringData(QString::fromLatin1(StorageKeys::continueWatchEpisods)));
+
+    const QVariant seasonsValue = details.value(QStringLiteral("seasons"));
+    if (!isList(seasonsValue))
+        throw ModelError("series details without a \"seasons\" list");
+    SeasonList known;
+    for (const QVariant &element : seasonsValue.toList()) {
+        if (!isMap(element))
+            throw ModelError("a season that is not an object");
+        known.append(SeasonModel::fromJson(element.toMap()));
+    }
+
+    // The "episodes" object: season key -> list of episode objects. Some
+    // panels send a list of per-season lists instead.
+    QStringList keys;
+    QHash<QString, QVariantList> bySeason;
+    const QVariant episodesValue = details.value(QStringLiteral("episodes"));
+    if (isMap(episodesValue)) {
+        const QVariantMap map = episodesValue.toMap();
+        keys = orderedSeasonKeys(map);
+        for (const QString &key : std::as_const(keys)) {
+            const QVariant list = map.value(key);
+            if (!isList(list))
+                throw ModelError("episodes of a season that are not a list");
+            bySeason.insert(key, list.toList());
+        }
+    } else if (isList(episodesValue)) {
+        for (const QVariant &inner : episodesValue.toList()) {
+            if (!isList(inner))
+                throw ModelError("episodes of a season that are not a list");
+            const QVariantList list = inner.toList();
+            if (list.isEmpty())
+                continue; // no first episode to name the season by
+            if (!isMap(list.first()))
+                throw ModelError("an episode that is not an object");
+            const QString key = textFormOf(list.first().toMap().value(QStringLiteral("season")));
+            if (!bySeason.contains(key))
+                keys.append(key); // a later list with the same key takes this place
+            bySeason.insert(key, list);
+        }
+    } else if (!episodesValue.isNull() && episodesValue.isValid()) {
+        throw ModelError("\"episodes\" is neither an object nor a list");
+    }
+
+    const QString seasonWord = UtilRepository::getText(QStringLiteral("season"),
+                                                       QStringLiteral("Season"));
+    SeasonList seasons;
+    EpisodList episods;
+    for (const QString &key : std::as_const(keys)) {
+        SeasonPtr season;
+        for (const auto &s : std::as_const(known))
+            if (s && s->seasonNumber == key) {
+                season = s;
+                break;
+            }
+        if (!season) {
+            bool ok = false;
+            const qlonglong number = key.toLongLong(&ok);
+            if (!ok)
+                throw ModelError("a season key that is not a number");
+            season = SeasonModel::fromJson(QVariantMap{
+                {QStringLiteral("name"), seasonWord + QLatin1Char(' ') + key},
+                {QStringLiteral("season_number"), number},
+                {QStringLiteral("cover"), series.icon}});
+        }
+        seasons.append(season);
+
+        for (const QVariant &element : bySeason.value(key)) {
+            if (!isMap(element))
+                throw ModelError("an episode that is not an object");
+            QVariantMap episod = element.toMap();
+            const QString id = textFormOf(episod.value(QStringLiteral("id")));
+            episod.insert(QStringLiteral("series_id"), seriesId);
+
+            const QVariant title = episod.value(QStringLiteral("title"));
+            if (title.typeId() != QMetaType::QString || title.toString().isEmpty()) {
+                const QVariant num = episod.value(QStringLiteral("episode_num"));
+                const QString numText = (num.isValid() && !num.isNull()) ? textFormOf(num) : QString();
+                episod.insert(QStringLiteral("title"), series.title + QLatin1Char('-') + numText);
+            }
+
+            const QVariant info = episod.value(QStringLiteral("info"));
+            if (isMap(info)) {
+                const QVariantMap infoMap = info.toMap();
+                const auto infoText = [&infoMap](const QString &key) -> QVariant {
+                    const QVariant v = infoMap.value(key);
+                    return (v.isValid() && !v.isNull()) ? v : QVariant(QString());
+                };
+                episod.insert(QStringLiteral("overview"), infoText(QStringLiteral("overview")));
+                episod.insert(QStringLiteral("movie_image"), infoText(QStringLiteral("movie_image")));
+            } else {
+                // Compared as given: a season sent as a number matches no season number text.
+                const QVariant seasonValue = episod.value(QStringLiteral("season"));
+                QString cover = series.icon;
+                if (seasonValue.typeId() == QMetaType::QString)
+                    for (const auto &s : std::as_const(known))
+                        if (s && s->seasonNumber == seasonValue.toString()) {
+                            cover = s->cover;
+                            break;
+                        }
+                episod.insert(QStringLiteral("overview"), QString());
+                episod.insert(QStringLiteral("movie_image"), cover);
+            }
+
+            const QString mark = seriesId + QLatin1Char('-') + id;
+            episod.insert(QStringLiteral("liked"), favorites.contains(mark));
+            episod.insert(QStringLiteral("watched"), watchedSet.contains(mark));
+            double progress = 0.0;
+            const QString resumeKey = seriesId + QLatin1Char(':') + id;
+            for (const QString &entry : continueEntries)
+                if (beforeFirst(entry, QLatin1Char('-')) == resumeKey) {
+                    progress = afterLast(entry, QLatin1Char('-')).toDouble();
+                    break;
+                }
+            episod.insert(QStringLiteral("progress"), progress);
+            episods.append(EpisodModel::fromJson(episod));
+        }
+    }
+    return {seasons, episods};
+}
+
+QCoro::Task<> EpisodsBloc::_onSelectEpisod(bool isSeason, int position)
+{
+    const QPointer<EpisodsBloc> self(this);
+    if (isSeason) {
+        if (position == state().selectedSeasonIndex)
+            co_return;
+        publish(state().copyWith(EpisodsProcessStatus::SELECTED_EPISOD));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+        if (!self)
+            co_return;
+        publish(state().copyWith(EpisodsProcessStatus::SELECTED_SEASON,
+                                 {.selectedSeasonIndex = position, .selectedEpisodIndex = -1}));
+    } else {
+        if (position == state().selectedEpisodIndex)
+            co_return;
+        publish(state().copyWith(EpisodsProcessStatus::SELECTED_EPISOD));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+        if (!self)
+            co_return;
+        publish(state().copyWith(EpisodsProcessStatus::SELECTED_EPISOD,
+                                 {.selectedEpisodIndex = position}));
+    }
+}
+
+QCoro::Task<> EpisodsBloc::_onWatch(QPointer<BlocContext> context, QString entry)
+{
+    const QPointer<EpisodsBloc> self(this);
+    publish(state().copyWith(EpisodsProcessStatus::WATCH));
+    const QString seriesId = beforeFirst(entry, QLatin1Char('-'));
+    const QString episodId = afterLast(entry, QLatin1Char('-'));
+
+    const QStringList watchedSeries = m_storage.getWatchedContents(ContentsType::series);
+    const QStringList watchedEpisods = m_storage.getWatchedContents(ContentsType::episod);
+    const bool seriesSeen =
+        watchedSeries.contains(seriesId)
+        || std::any_of(watchedEpisods.cbegin(), watchedEpisods.cend(), [&](const QString &e) {
+               return beforeFirst(e, QLatin1Char('-')) == seriesId;
+           });
+    if (!seriesSeen && context)
+        context->read<ContentBloc>().watched(ContentsType::series, seriesId);
+
+    co_await m_player.watched(ContentsType::episod, entry);
+    if (!self)
+        co_return;
+    EpisodList episods = state().episods;
+    auto episod = findEpisod(episods, episodId);
+    if (!episod)
+        co_return;
+    episod->watched = true;
+    publish(state().copyWith(EpisodsProcessStatus::WATCHED, {.episods = episods}));
+}
+
+QCoro::Task<> EpisodsBloc::_onLike(QPointer<BlocContext> context, QString entry, bool value)
+{
+    const QPointer<EpisodsBloc> self(this);
+    publish(state().copyWith(EpisodsProcessStatus::LIKE));
+    const QString seriesId = beforeFirst(entry, QLatin1Char('-'));
+    const QString episodId = afterLast(entry, QLatin1Char('-'));
+
+    const QStringList favoriteSeries = m_storage.getFavoriteContents(ContentsType::series);
+    const QStringList favoriteEpisods = m_storage.getFavoriteContents(ContentsType::episod);
+    const bool seriesLiked =
+        favoriteSeries.contains(seriesId)
+        || std::any_of(favoriteEpisods.cbegin(), favoriteEpisods.cend(), [&](const QString &e) {
+               return beforeFirst(e, QLatin1Char('-')) == seriesId;
+           });
+    if (value && !seriesLiked && context)
+        context->read<ContentBloc>().liked(ContentsType::series, seriesId, true);
+
+    co_await m_player.liked(ContentsType::episod, entry);
+    if (!self)
+        co_return;
+    EpisodList episods = state().episods;
+    auto episod = findEpisod(episods, episodId);
+    if (!episod)
+        co_return;
+    episod->liked = value;
+    publish(state().copyWith(EpisodsProcessStatus::LIKED, {.episods = episods}));
+}
+
+QCoro::Task<> EpisodsBloc::_onAddToContinueEpisods(QString entry, double progress)
+{
+    const QPointer<EpisodsBloc> self(this);
+    publish(state().copyWith(EpisodsProcessStatus::WATCH));
+    co_await m_player.saveToContinueWatching(ContentsType::episod, entry, progress);
+    if (!self)
+        co_return;
+    EpisodList episods = state().episods;
+    auto episod = findEpisod(episods, afterLast(entry, QLatin1Char(':')));
+    if (!episod)
+        co_return;
+    episod->progress = progress;
+    publish(state().copyWith(EpisodsProcessStatus::WATCHED, {.episods = episods}));
+}
+
+void EpisodsBloc::_onSearchTitle(QString text)
+{
+    publish(state().copyWith(EpisodsProcessStatus::SEARCH, {.searchTitle = text}));
+}
+
+void EpisodsBloc::_onClear()
+{
+    publish(state().copyWith(EpisodsProcessStatus::INIT, {.seasons = SeasonList(),
+                                                          .episods = EpisodList(),
+                                                          .searchTitle = QString()}));
+}
