@@ -36,7 +36,10 @@ QCoro::Task<> StorageRepository::initCoreStorage()
         co_return;
     const QString root = m_root;
     const QString name = QString::fromLatin1(StorageKeys::coreStoreName);
-    m_core = co_await QtConcurrent::run([root, name] { return KeyValueStore::open(root, name); });
+    // GCC 12 destroys the captures of a temporary lambda inside a co_await
+    // operand twice: the jobs are named variables for that reason.
+    auto job = [root, name] { return KeyValueStore::open(root, name); };
+    m_core = co_await QtConcurrent::run(job);
 }
 
 QCoro::Task<> StorageRepository::initDataStroage(const QString &playlistId)
@@ -47,8 +50,8 @@ QCoro::Task<> StorageRepository::initDataStroage(const QString &playlistId)
         co_return;
     }
     const QString root = m_root;
-    auto store = co_await QtConcurrent::run(
-        [root, playlistId] { return KeyValueStore::open(root, playlistId); });
+    auto job = [root, playlistId] { return KeyValueStore::open(root, playlistId); };
+    auto store = co_await QtConcurrent::run(job);
     m_open.insert(playlistId, store);
     m_data = store;
 }
