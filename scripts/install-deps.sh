@@ -11,7 +11,7 @@ PKGS=(
   qcoro-qt6-dev libmpv-dev libsqlite3-dev libsimdjson-dev libqrencode-dev
   libbenchmark-dev libcpp-httplib-dev libssl-dev
   fonts-roboto xvfb xauth libgl1-mesa-dri mesa-utils dbus
-  ffmpeg imagemagick
+  ffmpeg imagemagick librsvg2-bin
 )
 missing=()
 for p in "${PKGS[@]}"; do

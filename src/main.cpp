@@ -1,9 +1,10 @@
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QCoroTask>
 
 #include <cstdio>
+
+#include <mpv/client.h>
 
 #include "blocs/bloc_observer/bloc_observer.h"
 #include "logger_setup.h"
@@ -14,18 +15,24 @@
 #include "shared/config/service_locator.h"
 #include "shared/config/setup_services.h"
 #include "shared/utils/app_values.h"
+#include "views/app/app_bridge.h"
+#include "views/app/my_app.h"
 
 int main(int argc, char *argv[])
 {
     // QQuickFramebufferObject (the video item) needs the OpenGL scene graph.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // 1. The interface toolkit.
     QGuiApplication app(argc, argv);
+    // 2. The window's title (the window itself is built in step 13).
     QGuiApplication::setApplicationName(QStringLiteral("Vantiro Player Pro"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantiro Player Pro"));
 
+    // 3. Logging, 4. the service registry.
     vlog::initRootLogger(app.arguments());
     QCoro::waitFor(setUpServices());
 
+    // 5.-7. The start-up configuration.
     const QString envPath = EnvConfig::locate();
     EnvConfig env;
     try {
@@ -37,7 +44,12 @@ int main(int argc, char *argv[])
     }
     appValues().serviceBaseUrl = env.serviceBaseUrl();
     appValues().tmdbKey = env.tmdbKey();
+    // Where users manage their playlists (shown with a QR code); the device
+    // service's own address when the deployment names none.
+    const QString site = env.value(QStringLiteral("WEB_SITE_URL"));
+    AppBridge::instance().setWebSiteUrl(site.isEmpty() ? appValues().serviceBaseUrl : site);
 
+    // 8.-9. The stores' folder and the core store.
     auto &storage = getIt<StorageRepository>();
     try {
         QCoro::waitFor(storage.initCoreStorage());
@@ -47,15 +59,24 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // 10. One observer for every state holder.
     static AppBlocObserver observer;
     BlocObserver::setInstance(&observer);
+
+    // 11. The player engine's library.
+    const unsigned long mpvApi = mpv_client_api_version();
+    if ((mpvApi >> 16) < 2) {
+        std::fprintf(stderr, "Vantiro Player Pro cannot start: libmpv client API %lu.%lu is too old\n",
+                     mpvApi >> 16, mpvApi & 0xffff);
+        return 1;
+    }
 
     installTerminationHandlers(app);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { KeyValueStore::flushAll(); });
 
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Vantiro/views/app/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    // 12.-13. The window and the application root.
+    MyApp root;
+    if (!root.start())
         return 1;
     const int code = app.exec();
     KeyValueStore::flushAll();

@@ -16,11 +16,24 @@ void DialogHost::showAlertDialog(const QString &title, const QString &message)
     emit alertRequested(title, message);
 }
 
+void DialogHost::showAlertDialog(const QVariantMap &options)
+{
+    emit dialogRequested(options);
+}
+
 void DialogHost::showYesNoAlertDialog(const QString &title, const QString &message,
                                       std::function<void()> onYes, std::function<void()> onNo)
 {
     const int id = m_nextId++;
     m_pending.insert(id, {std::move(onYes), std::move(onNo)});
+    emit yesNoRequested(id, title, message);
+}
+
+void DialogHost::showYesNoAlertDialog(const QString &title, const QString &message,
+                                      const QVariant &onYes)
+{
+    const int id = m_nextId++;
+    m_scriptPending.insert(id, onYes);
     emit yesNoRequested(id, title, message);
 }
 
@@ -32,8 +45,32 @@ void DialogHost::showProgressing(bool shown)
     emit progressingChanged();
 }
 
+void DialogHost::progressingDismissed()
+{
+    showProgressing(false);
+}
+
+void DialogHost::closeDialog()
+{
+    emit closeRequested();
+}
+
+void DialogHost::setOpenDialogs(int count)
+{
+    if (m_openDialogs == count)
+        return;
+    m_openDialogs = count;
+    emit openDialogsChanged();
+}
+
 void DialogHost::answerYesNo(int id, bool yes)
 {
+    if (m_scriptPending.contains(id)) {
+        const QVariant callback = m_scriptPending.take(id);
+        if (yes && callback.isValid())
+            emit callbackRequested(callback);
+        return;
+    }
     auto actions = m_pending.take(id);
     const auto &action = yes ? actions.first : actions.second;
     if (action)

@@ -1,0 +1,208 @@
+#include "views/app/app_bridge.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimeZone>
+#include <QUrl>
+
+#include "shared/navigation/navigator.h"
+#include "shared/utils/app_values.h"
+#include "views/app/app_blocs.h"
+#include "views/app/my_app.h"
+#include "views/app/screen_registry.h"
+
+AppBridge &AppBridge::instance()
+{
+    static AppBridge *bridge = new AppBridge; // lives for the whole run
+    return *bridge;
+}
+
+AppBridge *AppBridge::create(QQmlEngine *, QJSEngine *)
+{
+    auto *bridge = &instance();
+    QQmlEngine::setObjectOwnership(bridge, QQmlEngine::CppOwnership);
+    return bridge;
+}
+
+AppBridge::AppBridge()
+{
+    // Whatever changes the stack may follow a device-service answer (words,
+    // address, key): take the newest values for the screen being built.
+    connect(&Navigator::instance(), &Navigator::stackChanged, this, &AppBridge::refresh);
+    refresh();
+}
+
+QString AppBridge::macAddress() const
+{
+    return m_mac;
+}
+
+QString AppBridge::deviceKey() const
+{
+    return m_key;
+}
+
+void AppBridge::setWebSiteUrl(const QString &url)
+{
+    if (m_webSiteUrl == url)
+        return;
+    m_webSiteUrl = url;
+    emit webSiteUrlChanged();
+}
+
+void AppBridge::setExitOnRequest(bool on)
+{
+    if (m_exitOnRequest == on)
+        return;
+    m_exitOnRequest = on;
+    emit exitOnRequestChanged();
+}
+
+QString AppBridge::formatExpiry(const QString &secondsSinceEpoch)
+{
+    const QString text = secondsSinceEpoch.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("Unlimited");
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    if (!ok)
+        return text;
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone())
+        .toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString AppBridge::getText(const QString &key, const QString &fallback) const
+{
+    const auto it = appValues().words.constFind(key);
+    return it == appValues().words.constEnd() ? fallback : *it;
+}
+
+QObject *AppBridge::bloc(const QString &name)
+{
+    MyApp *app = MyApp::instance();
+    if (!app)
+        return nullptr;
+    QObject *holder = app->blocByName(name);
+    if (holder) {
+        watch(holder);
+        QQmlEngine::setObjectOwnership(holder, QQmlEngine::CppOwnership);
+    }
+    return holder;
+}
+
+void AppBridge::watch(QObject *holder)
+{
+    if (holder->property("_appWatched").toBool())
+        return;
+    holder->setProperty("_appWatched", true);
+    connect(holder, SIGNAL(stateChanged()), this, SLOT(refresh()));
+    // The word table also changes without a new state (the device service's answer).
+    if (holder->metaObject()->indexOfSignal("wordsChanged()") >= 0)
+        connect(holder, SIGNAL(wordsChanged()), this, SLOT(refresh()));
+    refresh();
+}
+
+QUrl AppBridge::screenUrl(const QString &name) const
+{
+    return ScreenRegistry::urlFor(name);
+}
+
+void AppBridge::copyToClipboard(const QString &text) const
+{
+    if (auto *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+void AppBridge::openUrl(const QString &url) const
+{
+    QDesktopServices::openUrl(QUrl::fromUserInput(url));
+}
+
+void AppBridge::setWindow(QQuickWindow *window)
+{
+    if (m_window == window)
+        return;
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    if (m_window)
+        connect(m_window, &QWindow::visibilityChanged, this, &AppBridge::fullScreenChanged);
+    emit fullScreenChanged();
+}
+
+bool AppBridge::fullScreen() const
+{
+    return m_window && m_window->visibility() == QWindow::FullScreen;
+}
+
+void AppBridge::setFullScreen(bool on)
+{
+    if (!m_window || fullScreen() == on)
+        return;
+    if (on) {
+        // The window is not resizable by the user; lift the fixed size for the
+        // full-screen video and put it back afterwards.
+        m_window->setMaximumSize(QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX));
+        m_window->showFullScreen();
+    } else {
+        m_window->showNormal();
+        m_window->resize(1280, 720);
+        m_window->setMaximumSize(QSize(1280, 720));
+    }
+}
+
+void AppBridge::exitApp()
+{
+    emit exitRequested();
+    if (m_exitOnRequest)
+        QCoreApplication::exit(0);
+}
+
+void AppBridge::readUser()
+{
+#ifdef VANTIRO_HAS_USER_BLOC
+    if (MyApp *app = MyApp::instance())
+        if (app->context().isCreated<UserBloc>()) {
+            const QString value = app->context().read<UserBloc>().state().expireAt;
+            if (value != m_expireAt) {
+                m_expireAt = value;
+                emit expireAtChanged();
+            }
+        }
+#endif
+}
+
+void AppBridge::readTheme()
+{
+#ifdef VANTIRO_HAS_THEME_BLOC
+    if (MyApp *app = MyApp::instance())
+        if (app->context().isCreated<ThemeBloc>()) {
+            const QString value = app->context().read<ThemeBloc>().state().backgroundImage;
+            if (!value.isEmpty() && value != m_background) {
+                m_background = value;
+                emit themeChanged();
+            }
+        }
+#endif
+}
+
+void AppBridge::refresh()
+{
+    QVariantMap words;
+    for (auto it = appValues().words.constBegin(); it != appValues().words.constEnd(); ++it)
+        words.insert(it.key(), it.value());
+    if (words != m_words) {
+        m_words = words;
+        emit wordsChanged();
+    }
+    if (appValues().macAddress != m_mac || appValues().deviceKey != m_key) {
+        m_mac = appValues().macAddress;
+        m_key = appValues().deviceKey;
+        emit valuesChanged();
+    }
+    readUser();
+    readTheme();
+}
