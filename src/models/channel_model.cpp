@@ -22,8 +22,8 @@ ChannelPtr ChannelModel::fromJson(const LooseMap &map)
     record->liked = loose::flag(map, kRecord, QLatin1String("liked"));
     record->watched = loose::flag(map, kRecord, QLatin1String("watched"));
     // Checked for their kind although nothing keeps them.
-    loose::text(map, kRecord, QLatin1String("stream_type"), QString());
-    loose::text(map, kRecord, QLatin1String("added"), QString());
+    loose::checkText(map, kRecord, QLatin1String("stream_type"));
+    loose::checkText(map, kRecord, QLatin1String("added"));
     return record;
 }
 

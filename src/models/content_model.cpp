@@ -24,7 +24,7 @@ ContentPtr ContentModel::fromJson(const LooseMap &map)
     record->watched = loose::flag(map, kRecord, QLatin1String("watched"));
     record->progress = loose::fraction(map, kRecord, QLatin1String("progress"));
     // Checked for its kind although nothing keeps it.
-    loose::text(map, kRecord, QLatin1String("rating5"), QStringLiteral("0.0"));
+    loose::checkText(map, kRecord, QLatin1String("rating5"));
     return record;
 }
 

@@ -269,6 +269,13 @@ QString text(const LooseMap &map, const char *record, QLatin1String key, const Q
     return v.toText();
 }
 
+void checkText(const LooseMap &map, const char *record, QLatin1String key)
+{
+    const LooseValue v = map.value(key);
+    if (!v.isAbsentOrNull() && !v.isString())
+        fail(record, key, "text", v);
+}
+
 QString requiredText(const LooseMap &map, const char *record, QLatin1String key)
 {
     const LooseValue v = map.value(key);

@@ -157,6 +157,9 @@ namespace loose {
 QString text(const LooseMap &map, const char *record, QLatin1String key, const QString &def);
 // text, required: must be text; absent, null or another kind fails.
 QString requiredText(const LooseMap &map, const char *record, QLatin1String key);
+// text, default D, for keys that are checked but not kept: the same failure,
+// without making the text.
+void checkText(const LooseMap &map, const char *record, QLatin1String key);
 // text form: absent or null gives "null".
 QString textForm(const LooseMap &map, const char *record, QLatin1String key);
 // text form, default D.

@@ -51,9 +51,10 @@ QVariant looseToVariant(simdjson::dom::element element)
     case T::OBJECT: {
         QVariantMap map;
         for (simdjson::dom::key_value_pair field : simdjson::dom::object(element.get_object())) {
-            // A repeated key keeps its last value, as QJsonDocument does.
-            map.insert(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())),
-                       looseToVariant(field.value));
+            // A repeated key keeps its first value, as SimdjsonLooseMap reads it.
+            QString key = QString::fromUtf8(field.key.data(), qsizetype(field.key.size()));
+            if (!map.contains(key))
+                map.insert(std::move(key), looseToVariant(field.value));
         }
         return map;
     }

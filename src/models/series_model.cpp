@@ -13,8 +13,8 @@ SeasonPtr SeasonModel::fromJson(const LooseMap &map)
     record->cover = loose::text(map, kRecord, QLatin1String("cover"), QString());
     record->seasonNumber = loose::textForm(map, kRecord, QLatin1String("season_number"));
     // Checked for their kind although nothing keeps them.
-    loose::text(map, kRecord, QLatin1String("releaseDate"), QString());
-    loose::text(map, kRecord, QLatin1String("cover_big"), QString());
+    loose::checkText(map, kRecord, QLatin1String("releaseDate"));
+    loose::checkText(map, kRecord, QLatin1String("cover_big"));
     return record;
 }
 
@@ -45,7 +45,7 @@ EpisodPtr EpisodModel::fromJson(const LooseMap &map)
     record->liked = loose::flag(map, kRecord, QLatin1String("liked"));
     record->watched = loose::flag(map, kRecord, QLatin1String("watched"));
     record->progress = loose::fraction(map, kRecord, QLatin1String("progress"));
-    loose::text(map, kRecord, QLatin1String("added"), QString());
+    loose::checkText(map, kRecord, QLatin1String("added"));
     return record;
 }
 

@@ -314,6 +314,9 @@ void TestModels::category_data()
     QTest::addRow("id null") << QByteArray(R"({"id":null})") << fails("id") << sameForQtJson;
     QTest::addRow("id empty text is kept") << QByteArray(R"({"id":""})") << gives({{"id", ""}})
                                            << sameForQtJson;
+    QTest::addRow("repeated key: first wins, Qt keeps the last")
+        << QByteArray(R"({"id":"a","title":"T","id":"b"})") << gives({{"id", "a"}})
+        << gives({{"id", "b"}});
     QTest::addRow("unicode kept") << QByteArray(R"({"id":"\u00e9","title":"Cin\u00e9ma \ud83c\udfac"})")
                                   << gives({{"id", QStringLiteral("é")},
                                             {"title", QStringLiteral("Cinéma 🎬")}})
