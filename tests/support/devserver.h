@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+namespace testsupport {
+
+// Runs a real vantiro-devserver for a test: on a free port of 127.0.0.1, with
+// its own temporary data folder and the generated media.
+//
+//     testsupport::DevServer server({"--demo"});
+//     QVERIFY2(server.start(), qPrintable(server.errorString()));
+//     QUrl api = server.url("/player_api.php?username=demo&password=demo");
+//
+// restart() keeps the port and the data folder, so stored addresses stay valid.
+class DevServer {
+public:
+    explicit DevServer(QStringList extraArgs = {});
+    ~DevServer();
+    DevServer(const DevServer &) = delete;
+    DevServer &operator=(const DevServer &) = delete;
+
+    // Starts the server and waits (up to 30 s) for its LISTENING line.
+    bool start();
+    // SIGTERM, then waits for the end (kills after 10 s).
+    void stop();
+    // SIGKILL: the way a crash ends it.
+    void kill();
+    // stop() (when running) and start() again on the same port and data folder.
+    bool restart();
+
+    bool isRunning() const;
+    int port() const { return m_port; }
+    QString baseUrl() const;                     // "http://127.0.0.1:PORT"
+    QUrl url(const QString &pathAndQuery) const; // baseUrl() + pathAndQuery
+    QString dataDir() const { return m_dataDir.path(); }
+    QString errorString() const { return m_error; }
+    // What the server wrote to its standard error so far.
+    QString log() const { return QString::fromUtf8(m_stderr); }
+
+    void setExtraArgs(const QStringList &args) { m_extraArgs = args; }
+
+    // The test credentials of the built-in panel accounts.
+    static QString username() { return QStringLiteral("demo"); }
+    static QString password() { return QStringLiteral("demo"); }
+    static QString tmdbKey() { return QStringLiteral("demo-tmdb-key"); }
+
+private:
+    QStringList m_extraArgs;
+    QTemporaryDir m_dataDir;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_error;
+    QByteArray m_stderr;
+};
+
+} // namespace testsupport

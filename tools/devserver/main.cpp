@@ -1,0 +1,223 @@
+// vantiro-devserver: one local HTTP server standing in for every outside
+// service the player talks to. See README.md for the options and routes.
+
+#include "catalog.h"
+#include "device_service.h"
+#include "media.h"
+#include "panel.h"
+#include "tmdb.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8765;
+    bool demo = false;
+    std::string dataDir = "devserver-data";
+    std::string mediaDir = "media";
+    std::string catalog = "fixture";
+    int size = 1000;
+    unsigned long long seed = 1;
+    std::string tmdbKey = "demo-tmdb-key";
+    std::string publicUrl;
+    bool verbose = false;
+};
+
+void usage(std::FILE *to)
+{
+    std::fputs("usage: vantiro-devserver [--port N] [--host ADDR] [--demo] [--data DIR] [--media DIR]\n"
+               "                         [--catalog fixture|generated] [--size N] [--seed S]\n"
+               "                         [--tmdb-key KEY] [--public-url URL] [--verbose]\n"
+               "  --port 0 picks a free port. The line \"LISTENING <port>\" is printed once ready.\n",
+               to);
+}
+
+std::optional<Options> parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string *out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "vantiro-devserver: %s needs a value\n", a.c_str());
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        auto number = [&](long long lo, long long hi, long long *out) {
+            std::string v;
+            if (!value(&v))
+                return false;
+            char *end = nullptr;
+            const long long n = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n < lo || n > hi) {
+                std::fprintf(stderr, "vantiro-devserver: bad value for %s: %s\n", a.c_str(), v.c_str());
+                return false;
+            }
+            *out = n;
+            return true;
+        };
+        long long n = 0;
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else if (a == "--port") {
+            if (!number(0, 65535, &n))
+                return std::nullopt;
+            o.port = static_cast<int>(n);
+        } else if (a == "--size") {
+            if (!number(1, 5'000'000, &n))
+                return std::nullopt;
+            o.size = static_cast<int>(n);
+        } else if (a == "--seed") {
+            if (!number(0, 0x7fffffffffffffffLL, &n))
+                return std::nullopt;
+            o.seed = static_cast<unsigned long long>(n);
+        } else if (a == "--demo") {
+            o.demo = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--host") {
+            if (!value(&o.host))
+                return std::nullopt;
+        } else if (a == "--data") {
+            if (!value(&o.dataDir))
+                return std::nullopt;
+        } else if (a == "--media") {
+            if (!value(&o.mediaDir))
+                return std::nullopt;
+        } else if (a == "--catalog") {
+            if (!value(&o.catalog))
+                return std::nullopt;
+            if (o.catalog != "fixture" && o.catalog != "generated") {
+                std::fprintf(stderr, "vantiro-devserver: --catalog is fixture or generated\n");
+                return std::nullopt;
+            }
+        } else if (a == "--tmdb-key") {
+            if (!value(&o.tmdbKey))
+                return std::nullopt;
+        } else if (a == "--public-url") {
+            if (!value(&o.publicUrl))
+                return std::nullopt;
+            while (!o.publicUrl.empty() && o.publicUrl.back() == '/')
+                o.publicUrl.pop_back();
+        } else {
+            std::fprintf(stderr, "vantiro-devserver: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const auto parsed = parse(argc, argv);
+    if (!parsed)
+        return 2;
+    const Options opt = *parsed;
+
+    // Signals are taken by one thread with sigwait, so that stopping the
+    // server never happens inside a signal handler.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::error_code ec;
+    std::filesystem::create_directories(opt.dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "vantiro-devserver: cannot create %s: %s\n", opt.dataDir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    if (!std::filesystem::is_directory(opt.mediaDir))
+        std::fprintf(stderr, "vantiro-devserver: warning: media folder %s is missing (run scripts/gen-media.sh)\n",
+                     opt.mediaDir.c_str());
+
+    std::atomic<bool> stopping{false};
+    httplib::Server server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.set_keep_alive_max_count(1000);
+    server.set_write_timeout(60, 0);
+    server.set_payload_max_length(1 << 20);
+
+    int port = opt.port;
+    if (port == 0) {
+        port = server.bind_to_any_port(opt.host);
+        if (port <= 0) {
+            std::fprintf(stderr, "vantiro-devserver: cannot bind %s\n", opt.host.c_str());
+            return 1;
+        }
+    } else if (!server.bind_to_port(opt.host, port)) {
+        std::fprintf(stderr, "vantiro-devserver: cannot bind %s:%d\n", opt.host.c_str(), port);
+        return 1;
+    }
+    const std::string baseUrl = !opt.publicUrl.empty() ? opt.publicUrl
+                                                       : "http://" + opt.host + ":" + std::to_string(port);
+
+    catalog::Catalog cat = opt.catalog == "generated" ? catalog::Catalog::generated(opt.size, opt.seed)
+                                                      : catalog::Catalog::fixture();
+    cat.prepare(baseUrl);
+    Media media(opt.mediaDir, stopping);
+
+    DeviceService devices({(std::filesystem::path(opt.dataDir) / "devserver.sqlite").string(), opt.demo, baseUrl});
+    std::string error;
+    if (!devices.open(&error)) {
+        std::fprintf(stderr, "vantiro-devserver: database: %s\n", error.c_str());
+        return 1;
+    }
+
+    devices.registerRoutes(server);
+    registerPanelRoutes(server, cat, media);
+    registerTmdbRoutes(server, media, opt.tmdbKey);
+
+    if (opt.verbose) {
+        // Only the first path element: full paths and queries carry passwords.
+        server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+            const std::string &p = req.path;
+            const auto second = p.find('/', 1);
+            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(),
+                         p.substr(0, second == std::string::npos ? p.size() : second).c_str(), res.status);
+        });
+    }
+
+    std::thread signalThread([&] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        stopping = true;
+        server.stop();
+    });
+
+    std::printf("LISTENING %d\n", port);
+    std::fflush(stdout);
+    std::fprintf(stderr, "vantiro-devserver: %s (catalogue %s%s)\n", baseUrl.c_str(), opt.catalog.c_str(),
+                 opt.demo ? ", demo" : "");
+
+    const bool ok = server.listen_after_bind();
+    stopping = true;
+    if (signalThread.joinable()) {
+        // Wake the signal thread if the server ended on its own.
+        pthread_kill(signalThread.native_handle(), SIGTERM);
+        signalThread.join();
+    }
+    return ok ? 0 : 1;
+}
