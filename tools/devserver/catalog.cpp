@@ -749,17 +749,36 @@ std::string Catalog::m3u(const std::string &user, const std::string &pass, const
         auto it = names.find(id);
         return it == names.end() ? std::string() : *it->second;
     };
-    auto attr = [](std::string v) {
-        std::replace(v.begin(), v.end(), '"', '\'');
-        return v;
-    };
     const std::string creds = user + "/" + pass + "/";
     std::string out = "#EXTM3U\n";
     out.reserve(64 + (channels.size() + movies.size() + series.size() * 8) * 220);
+    // Attribute values cannot hold a double quote; a single one stands in.
+    auto attr = [&out](const std::string &v) {
+        size_t plain = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (v[i] != '"')
+                continue;
+            out.append(v, plain, i - plain);
+            out += '\'';
+            plain = i + 1;
+        }
+        out.append(v, plain, std::string::npos);
+    };
     auto entry = [&](const std::string &tvgId, const std::string &name, const std::string &logo,
                      const std::string &groupTitle, const std::string &url) {
-        out += "#EXTINF:-1 tvg-id=\"" + attr(tvgId) + "\" tvg-name=\"" + attr(name) + "\" tvg-logo=\""
-            + attr(logo) + "\" group-title=\"" + attr(groupTitle) + "\"," + name + "\n" + url + "\n";
+        out += "#EXTINF:-1 tvg-id=\"";
+        attr(tvgId);
+        out += "\" tvg-name=\"";
+        attr(name);
+        out += "\" tvg-logo=\"";
+        attr(logo);
+        out += "\" group-title=\"";
+        attr(groupTitle);
+        out += "\",";
+        out += name;
+        out += '\n';
+        out += url;
+        out += '\n';
     };
     for (const Channel &c : channels) {
         const std::string url = panel ? m_baseUrl + "/live/" + creds + idText(c.streamId) + "." + liveExt

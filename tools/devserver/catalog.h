@@ -99,6 +99,10 @@ public:
     const std::string &liveCategories() const { return m_liveCategoriesJson; }
     const std::string &vodCategories() const { return m_vodCategoriesJson; }
     const std::string &seriesCategories() const { return m_seriesCategoriesJson; }
+    // The full lists, rendered once.
+    const std::string &allLiveStreams() const { return m_liveStreamsJson; }
+    const std::string &allVodStreams() const { return m_vodStreamsJson; }
+    const std::string &allSeries() const { return m_seriesJson; }
     std::string liveStreams(const std::string &categoryId) const;
     std::string vodStreams(const std::string &categoryId) const;
     std::string seriesList(const std::string &categoryId) const;

@@ -75,24 +75,30 @@ private:
     void quote(std::string_view s)
     {
         m_out += '"';
-        for (unsigned char c : s) {
+        // Runs of plain characters go in at once; only the few that need an
+        // escape are handled one by one.
+        size_t plain = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !m_escapeSlashes))
+                continue;
+            m_out.append(s.data() + plain, i - plain);
+            plain = i + 1;
             switch (c) {
             case '"': m_out += "\\\""; break;
             case '\\': m_out += "\\\\"; break;
-            case '/': m_out += m_escapeSlashes ? "\\/" : "/"; break;
+            case '/': m_out += "\\/"; break;
             case '\n': m_out += "\\n"; break;
             case '\r': m_out += "\\r"; break;
             case '\t': m_out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    m_out += buf;
-                } else {
-                    m_out += static_cast<char>(c);
-                }
+            default: {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                m_out += buf;
+            }
             }
         }
+        m_out.append(s.data() + plain, s.size() - plain);
         m_out += '"';
     }
 

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -64,6 +65,15 @@ std::string loginAnswer(const catalog::Account &a, const httplib::Request &req)
         .endObject();
     w.endObject();
     return out;
+}
+
+// A long-lived text (the catalogue's pre-rendered lists) is sent without a copy.
+void jsonRef(httplib::Response &res, const std::string &body)
+{
+    res.set_content_provider(body.size(), "application/json",
+                             [&body](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 return sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
+                             });
 }
 
 constexpr const char *kAuthFailed = R"({"user_info":{"auth":0}})";
@@ -219,17 +229,17 @@ void registerPanelRoutes(httplib::Server &server, const Catalog &cat, const Medi
             return json(res, "[]");
         const std::string categoryId = param(req, "category_id");
         if (action == "get_live_categories")
-            return json(res, cat.liveCategories());
+            return jsonRef(res, cat.liveCategories());
         if (action == "get_vod_categories")
-            return json(res, cat.vodCategories());
+            return jsonRef(res, cat.vodCategories());
         if (action == "get_series_categories")
-            return json(res, cat.seriesCategories());
+            return jsonRef(res, cat.seriesCategories());
         if (action == "get_live_streams")
-            return json(res, cat.liveStreams(categoryId));
+            return categoryId.empty() ? jsonRef(res, cat.allLiveStreams()) : json(res, cat.liveStreams(categoryId));
         if (action == "get_vod_streams")
-            return json(res, cat.vodStreams(categoryId));
+            return categoryId.empty() ? jsonRef(res, cat.allVodStreams()) : json(res, cat.vodStreams(categoryId));
         if (action == "get_series")
-            return json(res, cat.seriesList(categoryId));
+            return categoryId.empty() ? jsonRef(res, cat.allSeries()) : json(res, cat.seriesList(categoryId));
         if (action == "get_vod_info")
             return json(res, cat.vodInfo(param(req, "vod_id")));
         if (action == "get_series_info")
