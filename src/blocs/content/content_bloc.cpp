@@ -165,8 +165,11 @@ QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
                               .channels = ChannelList(),
                               .searchTitle = QString()}));
     try {
-        const Catalogue catalogue = m3uUrl.isEmpty() ? co_await m_content.loadProviderCatalogue()
-                                                     : co_await m_content.parseM3U(m3uUrl);
+        Catalogue catalogue;
+        if (m3uUrl.isEmpty())
+            catalogue = co_await m_content.loadProviderCatalogue();
+        else
+            catalogue = co_await m_content.parseM3U(m3uUrl);
         if (!self || generation != m_loadGeneration)
             co_return;
         publish(state().copyWith(ContentProcessStatus::LOADED,
@@ -188,7 +191,8 @@ QCoro::Task<> ContentBloc::_onSearchTitle(bool primary, QString text)
 {
     const QPointer<ContentBloc> self(this);
     publish(state().copyWith(ContentProcessStatus::SEARCH));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+    const std::chrono::milliseconds settle(m_settleMs);
+    co_await QCoro::sleepFor(settle);
     if (!self)
         co_return;
     ContentStateChanges changes;
@@ -203,7 +207,8 @@ QCoro::Task<> ContentBloc::_onClearSearch(bool primary)
 {
     const QPointer<ContentBloc> self(this);
     publish(state().copyWith(ContentProcessStatus::SEARCH));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+    const std::chrono::milliseconds settle(m_settleMs);
+    co_await QCoro::sleepFor(settle);
     if (!self)
         co_return;
     if (primary)

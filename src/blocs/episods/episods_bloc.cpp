@@ -332,11 +332,12 @@ std::pair<SeasonList, EpisodList> EpisodsBloc::buildFromDetails(const ContentMod
 QCoro::Task<> EpisodsBloc::_onSelectEpisod(bool isSeason, int position)
 {
     const QPointer<EpisodsBloc> self(this);
+    const std::chrono::milliseconds settle(m_settleMs);
     if (isSeason) {
         if (position == state().selectedSeasonIndex)
             co_return;
         publish(state().copyWith(EpisodsProcessStatus::SELECTED_EPISOD));
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+        co_await QCoro::sleepFor(settle);
         if (!self)
             co_return;
         publish(state().copyWith(EpisodsProcessStatus::SELECTED_SEASON,
@@ -345,7 +346,7 @@ QCoro::Task<> EpisodsBloc::_onSelectEpisod(bool isSeason, int position)
         if (position == state().selectedEpisodIndex)
             co_return;
         publish(state().copyWith(EpisodsProcessStatus::SELECTED_EPISOD));
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+        co_await QCoro::sleepFor(settle);
         if (!self)
             co_return;
         publish(state().copyWith(EpisodsProcessStatus::SELECTED_EPISOD,

@@ -96,7 +96,8 @@ QCoro::Task<> PlaylistRepository::load(BlocContext *context)
         const QByteArray body =
             QJsonDocument(QJsonObject{{QStringLiteral("data"), m_encode.customEncode(request)}})
                 .toJson(QJsonDocument::Compact);
-        const QByteArray answer = co_await m_http->postJson(serviceUrl("/authenticate"), body);
+        const QUrl url = serviceUrl("/authenticate");
+        const QByteArray answer = co_await m_http->postJson(url, body);
 
         const QJsonDocument doc = QJsonDocument::fromJson(answer);
         if (!doc.isObject()) {
@@ -203,7 +204,8 @@ QCoro::Task<> PlaylistRepository::loadData(BlocContext *context, QJsonObject dat
     if (!hasPlaylists || !place)
         co_return;
     place->read<PlayListBloc>().updatePlayList(playlists);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    const std::chrono::milliseconds settle(50);
+    co_await QCoro::sleepFor(settle);
     if (!place)
         co_return;
 
@@ -242,7 +244,8 @@ QCoro::Task<bool> PlaylistRepository::editPlaylist(BlocContext *context, QString
         const QByteArray body =
             QJsonDocument(QJsonObject{{QStringLiteral("data"), m_encode.customEncode(request)}})
                 .toJson(QJsonDocument::Compact);
-        const QByteArray answer = co_await m_http->postJson(serviceUrl("/playlists"), body);
+        const QUrl url = serviceUrl("/playlists");
+        const QByteArray answer = co_await m_http->postJson(url, body);
         const QJsonDocument doc = QJsonDocument::fromJson(answer);
         if (!doc.isObject())
             co_return false;
@@ -287,8 +290,8 @@ QCoro::Task<bool> PlaylistRepository::deletePlaylist(BlocContext *context, QStri
         const QByteArray body =
             QJsonDocument(QJsonObject{{QStringLiteral("data"), m_encode.customEncode(request)}})
                 .toJson(QJsonDocument::Compact);
-        const QByteArray answer =
-            co_await m_http->postJson(serviceUrl("/playlists/delete"), body);
+        const QUrl url = serviceUrl("/playlists/delete");
+        const QByteArray answer = co_await m_http->postJson(url, body);
         const QJsonDocument doc = QJsonDocument::fromJson(answer);
         if (!doc.isObject())
             co_return false;
@@ -365,7 +368,8 @@ QCoro::Task<> PlaylistRepository::select(BlocContext *context, QString playlistI
     place->read<ContentBloc>().loadContents(isXtreme ? QString() : playlist->url);
 
     if (navigate) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_homeDelayMs));
+        const std::chrono::milliseconds homeDelay(m_homeDelayMs);
+        co_await QCoro::sleepFor(homeDelay);
         if (place)
             Navigator::instance().replaceAll(QStringLiteral("HomeScreen"));
     }
