@@ -80,6 +80,7 @@ LooseValue LooseValue::fromVariant(const QVariant &value)
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
+    case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
         return integer(value.toLongLong());
