@@ -32,7 +32,8 @@ bool DevServer::start()
         return false;
     }
     QStringList args{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--data"),
-                     m_dataDir.path(), QStringLiteral("--media"), mediaDir()};
+                     m_dataDir.path(), QStringLiteral("--media"), mediaDir(),
+                     QStringLiteral("--die-with-parent")};
     args += m_extraArgs;
 
     m_process = std::make_unique<QProcess>();

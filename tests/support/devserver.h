@@ -45,10 +45,30 @@ public:
 
     void setExtraArgs(const QStringList &args) { m_extraArgs = args; }
 
-    // The test credentials of the built-in panel accounts.
+    // The built-in panel account, and the key the movie-database routes accept.
     static QString username() { return QStringLiteral("demo"); }
     static QString password() { return QStringLiteral("demo"); }
     static QString tmdbKey() { return QStringLiteral("demo-tmdb-key"); }
+
+    // Playlist addresses on this server: the panel account as a get.php
+    // address (output ts or m3u8), and the plain M3U list.
+    QString xtreamPlaylistUrl(const QString &output = QStringLiteral("ts")) const
+    {
+        return baseUrl() + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus&output=") + output;
+    }
+    QString m3uPlaylistUrl(const QString &name = QStringLiteral("demo")) const
+    {
+        return baseUrl() + QStringLiteral("/lists/") + name + QStringLiteral(".m3u");
+    }
+    // The player_api.php base for the demo account ("&action=..." goes after it).
+    QString apiBaseUrl() const
+    {
+        return baseUrl() + QStringLiteral("/player_api.php?username=demo&password=demo");
+    }
+    // Movie-database stand-ins: API base ("/movie/ID/credits?api_key=..." goes
+    // after it) and image base ("/t/p/w220_and_h330_face" + "/person1.jpg").
+    QString tmdbApiBase() const { return baseUrl() + QStringLiteral("/3"); }
+    QString tmdbImageBase() const { return baseUrl(); }
 
 private:
     QStringList m_extraArgs;

@@ -17,6 +17,8 @@
 #include <iostream>
 #include <optional>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -34,13 +36,14 @@ struct Options {
     std::string tmdbKey = "demo-tmdb-key";
     std::string publicUrl;
     bool verbose = false;
+    bool dieWithParent = false;
 };
 
 void usage(std::FILE *to)
 {
     std::fputs("usage: vantiro-devserver [--port N] [--host ADDR] [--demo] [--data DIR] [--media DIR]\n"
                "                         [--catalog fixture|generated] [--size N] [--seed S]\n"
-               "                         [--tmdb-key KEY] [--public-url URL] [--verbose]\n"
+               "                         [--tmdb-key KEY] [--public-url URL] [--verbose] [--die-with-parent]\n"
                "  --port 0 picks a free port. The line \"LISTENING <port>\" is printed once ready.\n",
                to);
 }
@@ -91,6 +94,8 @@ std::optional<Options> parse(int argc, char **argv)
             o.demo = true;
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--die-with-parent") {
+            o.dieWithParent = true;
         } else if (a == "--host") {
             if (!value(&o.host))
                 return std::nullopt;
@@ -142,6 +147,14 @@ int main(int argc, char **argv)
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    if (opt.dieWithParent) {
+        // A test that crashes must not leave its server behind: the parent's
+        // end sends SIGTERM, which the signal thread turns into a clean stop.
+        const pid_t parent = getppid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            return 0;
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(opt.dataDir, ec);
