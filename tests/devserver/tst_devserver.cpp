@@ -142,6 +142,9 @@ private slots:
     void dataSurvivesRestart();
     void rangeRequestsOnMedia();
     void panelLoginAndGuide();
+    void m3uListsMatchThePanel_data();
+    void m3uListsMatchThePanel();
+    void generatedCatalogueIsDeterministic();
 };
 
 void TestDevServer::authenticateAndPlaylistRoundTrip()
@@ -383,6 +386,81 @@ void TestDevServer::panelLoginAndGuide()
     QCOMPARE(running, 1);
     QVERIFY(archived > 0);
     QVERIFY(previousStop > now + 12 * 3600);
+}
+
+void TestDevServer::m3uListsMatchThePanel_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("moviePath");
+    QTest::addColumn<QString>("episodePath");
+    QTest::addRow("panel export") << "/get.php?username=demo&password=demo&type=m3u_plus&output=ts"
+                                  << "/movie/demo/demo/" << "/series/demo/demo/";
+    QTest::addRow("plain list") << "/lists/demo.m3u" << "/plain/movies/" << "/plain/series/";
+}
+
+void TestDevServer::m3uListsMatchThePanel()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, moviePath);
+    QFETCH(QString, episodePath);
+    DevServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    const Answer m3u = send(server.url(list), "GET");
+    QCOMPARE(m3u.status, 200);
+    QVERIFY(m3u.body.startsWith("#EXTM3U\n"));
+    int movies = 0, episodes = 0, channels = 0;
+    QStringList addresses;
+    const QList<QByteArray> lines = m3u.body.split('\n');
+    for (int i = 1; i + 1 < lines.size(); i += 2) {
+        QVERIFY2(lines[i].startsWith("#EXTINF:-1 tvg-id=\""), lines[i].constData());
+        QVERIFY(lines[i].contains(" tvg-name=\"") && lines[i].contains(" group-title=\""));
+        const QString address = QString::fromUtf8(lines[i + 1]);
+        QVERIFY2(address.startsWith(server.baseUrl()), qPrintable(address));
+        const QString path = address.mid(server.baseUrl().size());
+        if (path.startsWith(moviePath)) {
+            ++movies;
+            addresses << address;
+        } else if (path.startsWith(episodePath)) {
+            ++episodes;
+            addresses << address;
+        } else {
+            ++channels;
+        }
+    }
+    auto count = [&](const char *action) {
+        return QJsonDocument::fromJson(send(QUrl(server.apiBaseUrl() + "&action=" + action), "GET").body)
+            .array()
+            .size();
+    };
+    QCOMPARE(movies, count("get_vod_streams"));
+    QCOMPARE(channels, count("get_live_streams"));
+    QVERIFY(episodes > count("get_series"));
+
+    if (!QFile::exists(testsupport::mediaDir() + "/movie.mp4"))
+        QSKIP("media not generated (scripts/gen-media.sh)");
+    for (const QString &address : std::as_const(addresses)) {
+        const Answer a = send(QUrl(address), "GET", {}, {{"Range", "bytes=0-187"}});
+        QVERIFY2(a.status == 206 && a.body.size() == 188, qPrintable(address));
+    }
+}
+
+void TestDevServer::generatedCatalogueIsDeterministic()
+{
+    auto fetch = [](const QStringList &args, const char *action) {
+        DevServer server(args);
+        if (!server.start())
+            return QByteArray();
+        QByteArray body = send(QUrl(server.apiBaseUrl() + "&action=" + action), "GET").body;
+        return body.replace(QByteArray::number(server.port()), "PORT");
+    };
+    const QStringList a{"--catalog", "generated", "--size", "300", "--seed", "11"};
+    const QStringList b{"--catalog", "generated", "--size", "300", "--seed", "12"};
+    const QByteArray first = fetch(a, "get_vod_streams");
+    QCOMPARE(QJsonDocument::fromJson(first).array().size(), 300);
+    QCOMPARE(fetch(a, "get_vod_streams"), first);
+    QVERIFY(fetch(b, "get_vod_streams") != first);
+    QCOMPARE(QJsonDocument::fromJson(fetch(a, "get_series")).array().size(), 60);
 }
 
 QTEST_GUILESS_MAIN(TestDevServer)
