@@ -194,71 +194,110 @@ QVariantMap ContentRepository::getSavedData(ContentsType type, bool isCategory,
 }
 
 // --- provider lists ------------------------------------------------------------
+//
+// The coroutines below keep every value they await in a named variable and
+// never leave from inside a try block: the compiler in use mishandles both
+// (locals destroyed twice). Everything that can throw runs in plain functions.
+
+QCoro::Task<ContentRepository::Fetched> ContentRepository::fetch(QUrl url)
+{
+    Fetched fetched;
+    try {
+        QCoro::Task<QByteArray> request = m_http->get(url);
+        fetched.body = co_await request;
+    } catch (const std::exception &e) {
+        fetched.error = QString::fromUtf8(e.what());
+    }
+    co_return fetched;
+}
+
+bool ContentRepository::store(const QString &key, const QString &value)
+{
+    try {
+        m_storage.saveStringData(key, value);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+namespace {
+
+XtreamListResult parseListSafely(XtreamList which, const QByteArray *utf8, const QString *text,
+                                 const CatalogueMarks &marks, const VirtualTitles &titles)
+{
+    try {
+        return utf8 ? parseXtreamList(which, QByteArrayView(*utf8), marks, titles)
+                    : parseXtreamList(which, QStringView(*text), marks, titles);
+    } catch (const std::exception &e) {
+        XtreamListResult failed;
+        failed.error = QString::fromUtf8(e.what());
+        return failed;
+    }
+}
+
+} // namespace
 
 template <typename List>
 QCoro::Task<List> ContentRepository::providerList(ContentsType type, bool isCategory,
-                                                  QString action,
                                                   std::optional<CatalogueLoad> load)
 {
     const auto kind = listKind(type, isCategory);
     if (!kind)
         co_return List();
-    try {
-        const CacheAnswer answer = cacheLookup(type, isCategory, load ? &*load : nullptr);
-        if (!answer.ok)
-            co_return List();
-        const CatalogueMarks marks = isCategory ? CatalogueMarks() : CatalogueMarks::read(m_storage);
-        const VirtualTitles titles = VirtualTitles::forProvider();
-        const XtreamList which = kind->list;
-        XtreamListResult result;
-        if (answer.cached.isEmpty()) {
-            const QByteArray body = co_await m_http->get(providerUrl(action));
-            result = co_await QtConcurrent::run([body, marks, titles, which] {
-                return parseXtreamList(which, QByteArrayView(body), marks, titles);
-            });
-            // Only a list that fully turned into records is kept: a bad answer
-            // must not stand in for the catalogue until the next refresh.
-            if (result.built && result.size > 0)
-                m_storage.saveStringData(answer.key, QString::fromUtf8(body));
-        } else {
-            const QString cached = answer.cached;
-            result = co_await QtConcurrent::run([cached, marks, titles, which] {
-                return parseXtreamList(which, QStringView(cached), marks, titles);
-            });
-        }
-        List out;
-        if (result.built)
-            take(result, out);
-        co_return out;
-    } catch (const std::exception &) {
+    const CacheAnswer answer = cacheLookup(type, isCategory, load ? &*load : nullptr);
+    if (!answer.ok)
         co_return List();
+    const CatalogueMarks marks = isCategory ? CatalogueMarks() : CatalogueMarks::read(m_storage);
+    const VirtualTitles titles = VirtualTitles::forProvider();
+    const XtreamList which = kind->list;
+    XtreamListResult result;
+    if (answer.cached.isEmpty()) {
+        const QUrl url = providerUrl(QString::fromLatin1(kind->action));
+        const Fetched fetched = co_await fetch(url);
+        if (!fetched.body)
+            co_return List();
+        const QByteArray body = *fetched.body;
+        auto job = [body, marks, titles, which] {
+            return parseListSafely(which, &body, nullptr, marks, titles);
+        };
+        QFuture<XtreamListResult> future = QtConcurrent::run(job);
+        result = co_await future;
+        // Only a list that fully turned into records is kept: a bad answer
+        // must not stand in for the catalogue until the next refresh.
+        if (result.built && result.size > 0)
+            store(answer.key, QString::fromUtf8(body));
+    } else {
+        const QString cached = answer.cached;
+        auto job = [cached, marks, titles, which] {
+            return parseListSafely(which, nullptr, &cached, marks, titles);
+        };
+        QFuture<XtreamListResult> future = QtConcurrent::run(job);
+        result = co_await future;
     }
+    List out;
+    if (result.built)
+        take(result, out);
+    co_return out;
 }
 
 QCoro::Task<CategoryList> ContentRepository::getCategories(ContentsType type,
                                                            std::optional<CatalogueLoad> load)
 {
-    const auto kind = listKind(type, true);
-    if (!kind)
-        co_return CategoryList();
-    co_return co_await providerList<CategoryList>(type, true, QString::fromLatin1(kind->action),
-                                                  load);
+    return providerList<CategoryList>(type, true, load);
 }
 
 QCoro::Task<ContentList> ContentRepository::getContents(ContentsType type,
                                                         std::optional<CatalogueLoad> load)
 {
     if (type != ContentsType::movie && type != ContentsType::series)
-        co_return ContentList();
-    co_return co_await providerList<ContentList>(
-        type, false, QString::fromLatin1(listKind(type, false)->action), load);
+        type = ContentsType::none;
+    return providerList<ContentList>(type, false, load);
 }
 
 QCoro::Task<ChannelList> ContentRepository::getChannels(std::optional<CatalogueLoad> load)
 {
-    co_return co_await providerList<ChannelList>(
-        ContentsType::channel, false, QString::fromLatin1(listKind(ContentsType::channel, false)->action),
-        load);
+    return providerList<ChannelList>(ContentsType::channel, false, load);
 }
 
 QCoro::Task<Catalogue> ContentRepository::loadProviderCatalogue()
@@ -274,109 +313,153 @@ QCoro::Task<Catalogue> ContentRepository::loadProviderCatalogue()
     co_return c;
 }
 
-QCoro::Task<QVariantMap> ContentRepository::getDetails(ContentsType type, QString id)
+namespace {
+
+QVariantMap detailsFrom(const QByteArray &body)
 {
     try {
-        const QString action = type == ContentsType::movie
-                                   ? QStringLiteral("get_vod_info&vod_id=") + id
-                                   : QStringLiteral("get_series_info&series_id=") + id;
-        const QByteArray body = co_await m_http->get(providerUrl(action));
         const QVariant answer = parseSmallJson(body);
-        if (answer.typeId() != QMetaType::QVariantMap)
-            co_return QVariantMap();
-        co_return answer.toMap();
+        if (answer.typeId() == QMetaType::QVariantMap)
+            return answer.toMap();
     } catch (const std::exception &) {
-        co_return QVariantMap();
     }
+    return {};
 }
 
-QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)
+ProgramGuide guideFrom(const QByteArray &body, const QDateTime &present)
 {
     try {
-        const QByteArray body = co_await m_http->get(
-            providerUrl(QStringLiteral("get_simple_data_table&stream_id=") + streamId));
         const QVariant answer = parseSmallJson(body);
         if (answer.typeId() != QMetaType::QVariantMap)
-            co_return ProgramGuide();
+            return {};
         const QVariant listings = answer.toMap().value(QStringLiteral("epg_listings"));
         if (!listings.isValid() || listings.isNull())
-            co_return ProgramGuide();
+            return {};
         if (listings.typeId() != QMetaType::QVariantList)
-            co_return ProgramGuide();
+            return {};
 
         ProgramGuide guide;
-        const QDateTime present = now();
         const QDate today = present.date();
         const qint64 nowSecs = present.toSecsSinceEpoch();
         for (const QVariant &item : listings.toList()) {
             if (item.typeId() != QMetaType::QVariantMap)
-                co_return ProgramGuide();
+                return {};
             ProgramPtr program = ProgramModel::fromJson(item.toMap());
             guide.programs.append(program);
             bool ok = false;
             const qint64 start = program->startTimestamp.toLongLong(&ok);
             if (!ok)
-                co_return ProgramGuide();
+                return {};
             // Only a programme that started today can be the one running now;
             // one that began before midnight never is.
             if (QDateTime::fromSecsSinceEpoch(start).toLocalTime().date() != today)
                 continue;
             const qint64 stop = program->stopTimestamp.toLongLong(&ok);
             if (!ok)
-                co_return ProgramGuide();
+                return {};
             if (!guide.currentProgram && start < nowSecs && nowSecs < stop)
                 guide.currentProgram = program;
         }
         guide.found = true;
-        co_return guide;
+        return guide;
     } catch (const std::exception &) {
-        co_return ProgramGuide();
+        return {};
     }
+}
+
+} // namespace
+
+QCoro::Task<QVariantMap> ContentRepository::getDetails(ContentsType type, QString id)
+{
+    const QString action = type == ContentsType::movie
+                               ? QStringLiteral("get_vod_info&vod_id=") + id
+                               : QStringLiteral("get_series_info&series_id=") + id;
+    const QUrl url = providerUrl(action);
+    const Fetched fetched = co_await fetch(url);
+    if (!fetched.body)
+        co_return QVariantMap();
+    co_return detailsFrom(*fetched.body);
+}
+
+QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)
+{
+    const QUrl url = providerUrl(QStringLiteral("get_simple_data_table&stream_id=") + streamId);
+    const Fetched fetched = co_await fetch(url);
+    if (!fetched.body)
+        co_return ProgramGuide();
+    co_return guideFrom(*fetched.body, now());
 }
 
 // --- M3U playlists -----------------------------------------------------------------
 
-QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
+namespace {
+
+struct M3uJobResult {
+    Catalogue catalogue;
+    QString literal; // the text for the cache ("" when nothing is to be kept)
+};
+
+void printM3uError(qsizetype position, const QString &why)
+{
+    printDiagnostic(m3uErrorLine(position, why));
+}
+
+M3uJobResult parseDownloaded(const QByteArray &body, const CatalogueMarks &marks,
+                             const VirtualTitles &titles)
+{
+    M3uJobResult r;
+    try {
+        if (!body.isEmpty())
+            r.literal = ContentRepository::encodeJsonString(QString::fromUtf8(body));
+        r.catalogue = parseM3uText(QByteArrayView(body), marks, titles, nullptr, printM3uError);
+    } catch (const std::exception &) {
+        r = M3uJobResult();
+    }
+    return r;
+}
+
+Catalogue parseCached(const QString &literal, const CatalogueMarks &marks,
+                      const VirtualTitles &titles)
 {
     try {
-        const CacheAnswer answer = cacheLookup(ContentsType::m3u, false, nullptr);
-        if (!answer.ok)
-            co_return Catalogue();
-        const CatalogueMarks marks = CatalogueMarks::read(m_storage);
-        const VirtualTitles titles = VirtualTitles::forM3u();
-        const M3uDiagnostic print = [](qsizetype position, const QString &why) {
-            printDiagnostic(m3uErrorLine(position, why));
-        };
-
-        if (!answer.cached.isEmpty()) {
-            const QString cached = answer.cached;
-            const auto parsed = co_await QtConcurrent::run([cached, marks, titles, print] {
-                std::optional<Catalogue> out;
-                if (const auto text = decodeJsonString(cached))
-                    out = parseM3uText(QStringView(*text), marks, titles, nullptr, print);
-                return out;
-            });
-            co_return parsed.value_or(Catalogue());
-        }
-
-        const QByteArray body = co_await m_http->get(QUrl(url));
-        struct Parsed {
-            Catalogue catalogue;
-            QString literal;
-        };
-        Parsed parsed = co_await QtConcurrent::run([body, marks, titles, print] {
-            Parsed p;
-            if (!body.isEmpty())
-                p.literal = encodeJsonString(QString::fromUtf8(body));
-            p.catalogue = parseM3uText(QByteArrayView(body), marks, titles, nullptr, print);
-            return p;
-        });
-        if (!parsed.literal.isEmpty())
-            m_storage.saveStringData(answer.key, parsed.literal);
-        co_return std::move(parsed.catalogue);
+        const auto text = ContentRepository::decodeJsonString(literal);
+        if (!text)
+            return {};
+        return parseM3uText(QStringView(*text), marks, titles, nullptr, printM3uError);
     } catch (const std::exception &) {
-        co_return Catalogue();
+        return {};
     }
+}
+
+} // namespace
+
+QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
+{
+    const CacheAnswer answer = cacheLookup(ContentsType::m3u, false, nullptr);
+    if (!answer.ok)
+        co_return Catalogue();
+    const CatalogueMarks marks = CatalogueMarks::read(m_storage);
+    const VirtualTitles titles = VirtualTitles::forM3u();
+
+    if (!answer.cached.isEmpty()) {
+        const QString cached = answer.cached;
+        auto job = [cached, marks, titles] { return parseCached(cached, marks, titles); };
+        QFuture<Catalogue> future = QtConcurrent::run(job);
+        Catalogue fromCache = co_await future;
+        co_return fromCache;
+    }
+
+    const QUrl address(url);
+    const Fetched fetched = co_await fetch(address);
+    if (!fetched.body)
+        co_return Catalogue();
+    const QByteArray body = *fetched.body;
+    auto job = [body, marks, titles] { return parseDownloaded(body, marks, titles); };
+    QFuture<M3uJobResult> future = QtConcurrent::run(job);
+    M3uJobResult parsed = co_await future;
+    if (!parsed.literal.isEmpty())
+        store(answer.key, parsed.literal);
+    co_return parsed.catalogue;
 }
 
 QString ContentRepository::encodeJsonString(QStringView text)
@@ -522,29 +605,39 @@ QList<Ptr> castList(const QByteArray &body, Make make)
 
 QCoro::Task<CastList> ContentRepository::getCasts(QString tmdbId)
 {
-    try {
-        const QUrl url(tmdbApiHost() + QStringLiteral("/3/movie/") + tmdbId
-                       + QStringLiteral("/credits?api_key=") + appValues().tmdbKey
-                       + QStringLiteral("&language=en-US"));
-        const QByteArray body = co_await m_http->get(url);
-        co_return castList<CastPtr>(body, [](const QVariantMap &m) { return CastModel::fromJson(m); });
-    } catch (const std::exception &e) {
-        // The message never holds the address (it carries the API key).
-        printDiagnostic(QStringLiteral("cast lookup failed: ") + QString::fromUtf8(e.what()));
-        co_return CastList();
+    const QUrl url(tmdbApiHost() + QStringLiteral("/3/movie/") + tmdbId
+                   + QStringLiteral("/credits?api_key=") + appValues().tmdbKey
+                   + QStringLiteral("&language=en-US"));
+    const Fetched fetched = co_await fetch(url);
+    QString error = fetched.error;
+    CastList cast;
+    if (fetched.body) {
+        try {
+            cast = castList<CastPtr>(*fetched.body,
+                                     [](const QVariantMap &m) { return CastModel::fromJson(m); });
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
     }
+    // The message never holds the address (it carries the API key).
+    if (!error.isEmpty())
+        printDiagnostic(QStringLiteral("cast lookup failed: ") + error);
+    co_return cast;
 }
 
 QCoro::Task<CastMovieList> ContentRepository::getMoviesOfCast(QString personId)
 {
-    try {
-        const QUrl url(tmdbApiHost() + QStringLiteral("/3/person/") + personId
-                       + QStringLiteral("/movie_credits?api_key=") + appValues().tmdbKey
-                       + QStringLiteral("&language=en-US"));
-        const QByteArray body = co_await m_http->get(url);
-        co_return castList<CastMoviePtr>(
-            body, [](const QVariantMap &m) { return CastMovieModel::fromJson(m); });
-    } catch (const std::exception &) {
-        co_return CastMovieList();
+    const QUrl url(tmdbApiHost() + QStringLiteral("/3/person/") + personId
+                   + QStringLiteral("/movie_credits?api_key=") + appValues().tmdbKey
+                   + QStringLiteral("&language=en-US"));
+    const Fetched fetched = co_await fetch(url);
+    CastMovieList movies;
+    if (fetched.body) {
+        try {
+            movies = castList<CastMoviePtr>(
+                *fetched.body, [](const QVariantMap &m) { return CastMovieModel::fromJson(m); });
+        } catch (const std::exception &) {
+        }
     }
+    co_return movies;
 }

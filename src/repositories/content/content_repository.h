@@ -118,8 +118,15 @@ private:
     void restartStamp();
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     template <typename List>
-    QCoro::Task<List> providerList(ContentsType type, bool isCategory, QString action,
+    QCoro::Task<List> providerList(ContentsType type, bool isCategory,
                                    std::optional<CatalogueLoad> load);
+    struct Fetched {
+        std::optional<QByteArray> body; // none when the request failed
+        QString error;
+    };
+    QCoro::Task<Fetched> fetch(QUrl url);
+    // Writes to the open playlist's store; false when there is none.
+    bool store(const QString &key, const QString &value);
 
     std::unique_ptr<HttpClient> m_http;
     StorageRepository &m_storage;

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 #include "repositories/storage/storage_repository.h"
 #include "shared/utils/app_values.h"
 
@@ -54,41 +56,48 @@ QString PlayerRepository::getProgramPlayUrl(const QString &channelId,
 
 // Each history operation reads, changes and writes its list without awaiting in
 // between, so two operations on the same list cannot lose each other's change.
+// The work is done in plain functions: the coroutines only hand back the result.
+
+namespace {
+
+using Change = std::function<bool(QStringList &)>; // false: nothing to write
+
+bool changeList(StorageRepository &storage, const QString &key, const Change &change)
+{
+    if (key.isEmpty())
+        return false;
+    try {
+        QStringList list = StorageRepository::splitList(storage.getStringData(key));
+        if (change(list))
+            storage.saveStringData(key, list.join(QLatin1Char(',')));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
 
 QCoro::Task<bool> PlayerRepository::watched(ContentsType type, QString entry)
 {
-    const QString key = StorageRepository::watchedKey(type);
-    if (key.isEmpty())
-        co_return false;
-    try {
-        QStringList list = StorageRepository::splitList(m_storage.getStringData(key));
-        if (!list.contains(entry)) {
-            list.prepend(entry);
-            m_storage.saveStringData(key, list.join(QLatin1Char(',')));
-        }
-    } catch (const std::exception &) {
-        co_return false;
-    }
-    co_return true;
+    co_return changeList(m_storage, StorageRepository::watchedKey(type), [&entry](QStringList &list) {
+        if (list.contains(entry))
+            return false;
+        list.prepend(entry);
+        return true;
+    });
 }
 
 QCoro::Task<bool> PlayerRepository::liked(ContentsType type, QString entry)
 {
-    const QString key = StorageRepository::favoriteKey(type);
-    if (key.isEmpty())
-        co_return false;
-    try {
-        QStringList list = StorageRepository::splitList(m_storage.getStringData(key));
+    co_return changeList(m_storage, StorageRepository::favoriteKey(type), [&entry](QStringList &list) {
         const qsizetype at = list.indexOf(entry);
         if (at >= 0)
             list.removeAt(at);
         else
             list.append(entry);
-        m_storage.saveStringData(key, list.join(QLatin1Char(',')));
-    } catch (const std::exception &) {
-        co_return false;
-    }
-    co_return true;
+        return true;
+    });
 }
 
 QCoro::Task<bool> PlayerRepository::saveToContinueWatching(ContentsType type, QString key,
@@ -98,8 +107,7 @@ QCoro::Task<bool> PlayerRepository::saveToContinueWatching(ContentsType type, QS
                                                     ? StorageKeys::continueWatchEpisods
                                                     : StorageKeys::continueWatchMovies);
     const QString entry = key + QLatin1Char('-') + QString::number(progress, 'f', 2);
-    try {
-        QStringList list = StorageRepository::splitList(m_storage.getStringData(listKey));
+    co_return changeList(m_storage, listKey, [&key, &entry](QStringList &list) {
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (list.at(i).section(QLatin1Char('-'), 0, 0) == key) {
                 list.removeAt(i);
@@ -107,9 +115,6 @@ QCoro::Task<bool> PlayerRepository::saveToContinueWatching(ContentsType type, QS
             }
         }
         list.prepend(entry);
-        m_storage.saveStringData(listKey, list.join(QLatin1Char(',')));
-    } catch (const std::exception &) {
-        co_return false;
-    }
-    co_return true;
+        return true;
+    });
 }

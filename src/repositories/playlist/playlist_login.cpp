@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <optional>
+
 #include "blocs/bloc_context.h"
 #include "blocs/user/user_bloc.h"
 #include "shared/utils/app_values.h"
@@ -75,34 +77,59 @@ QCoro::Task<bool> PlaylistRepository::checkIsXtreme(BlocContext *context, const 
     co_return co_await login(context);
 }
 
+namespace {
+
+// What a login answer means: nothing (not an account), or an account with
+// its expiry text when the provider sent one.
+struct LoginAnswer {
+    bool account = false;
+    std::optional<QString> expireAt;
+};
+
+LoginAnswer readLoginAnswer(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return {};
+    const QJsonObject answer = doc.object();
+    const QJsonValue userInfo = answer.value(QLatin1String("user_info"));
+    const QJsonValue serverInfo = answer.value(QLatin1String("server_info"));
+    if (userInfo.isUndefined() || userInfo.isNull() || serverInfo.isUndefined()
+        || serverInfo.isNull() || !userInfo.isObject())
+        return {};
+    LoginAnswer result;
+    const QJsonValue expDate = userInfo.toObject().value(QLatin1String("exp_date"));
+    if (!expDate.isUndefined() && !expDate.isNull()) {
+        if (!expDate.isString())
+            return {};
+        result.expireAt = expDate.toString();
+    }
+    result.account = true;
+    return result;
+}
+
+} // namespace
+
 QCoro::Task<bool> PlaylistRepository::login(BlocContext *context)
 {
     const QPointer<BlocContext> owner(context);
+    const QUrl url(openPlaylist().apiBaseUrl);
+    // Awaited values stay in named variables and nothing leaves from inside
+    // the try block: the compiler in use mishandles both in coroutines.
+    std::optional<QByteArray> body;
     try {
-        const QByteArray body = co_await m_http->get(QUrl(openPlaylist().apiBaseUrl));
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
-            co_return false;
-        const QJsonObject answer = doc.object();
-        const QJsonValue userInfo = answer.value(QLatin1String("user_info"));
-        const QJsonValue serverInfo = answer.value(QLatin1String("server_info"));
-        if (userInfo.isUndefined() || userInfo.isNull() || serverInfo.isUndefined()
-            || serverInfo.isNull())
-            co_return false;
-        if (!userInfo.isObject())
-            co_return false;
-        const QJsonValue expDate = userInfo.toObject().value(QLatin1String("exp_date"));
-        if (!expDate.isUndefined() && !expDate.isNull()) {
-            if (!expDate.isString())
-                co_return false;
-            if (owner)
-                owner->read<UserBloc>().updateExpired(expDate.toString());
-        }
-        co_return true;
+        QCoro::Task<QByteArray> request = m_http->get(url);
+        body = co_await request;
     } catch (const std::exception &) {
-        co_return false;
+        // Unreachable, refused or timed out: not an account.
     }
+    if (!body)
+        co_return false;
+    const LoginAnswer answer = readLoginAnswer(*body);
+    if (answer.account && answer.expireAt && owner)
+        owner->read<UserBloc>().updateExpired(*answer.expireAt);
+    co_return answer.account;
 }
 
 void PlaylistRepository::setStreamFormat(const QString &url)

@@ -1,0 +1,136 @@
+// Content library benchmarks: the M3U parse step and the provider catalogue
+// built from its cached JSON, each with its time (Google Benchmark) and its
+// peak memory (measured once per case in a child process).
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include "catalogue_generator.h"
+#include "peak_memory.h"
+#include "repositories/content/m3u_parser.h"
+#include "repositories/content/xtream_lists.h"
+
+namespace {
+
+constexpr int kM3uEntries = 200000;
+constexpr int kMovies = 100000, kSeries = 20000, kChannels = 30000;
+constexpr quint64 kSeed = 20261215;
+
+const QByteArray &m3uText()
+{
+    static const QByteArray text = benchdata::m3uPlaylist(kM3uEntries, kSeed);
+    return text;
+}
+
+const benchdata::XtreamTexts &xtreamTexts()
+{
+    static const benchdata::XtreamTexts texts =
+        benchdata::xtreamCatalogue(kMovies, kSeries, kChannels, kSeed);
+    return texts;
+}
+
+const CatalogueMarks &marks()
+{
+    static const CatalogueMarks m = benchdata::marks(kMovies, kSeries, kChannels, kSeed);
+    return m;
+}
+
+Catalogue parseM3u(const QByteArray &text)
+{
+    return parseM3uText(QByteArrayView(text), marks(), VirtualTitles::forM3u());
+}
+
+// What one provider load does with six fresh cached copies.
+Catalogue buildFromCache(const benchdata::XtreamTexts &t)
+{
+    const VirtualTitles titles = VirtualTitles::forProvider();
+    Catalogue c;
+    c.movieCategories = parseXtreamList(XtreamList::movieCategories, QStringView(t.movieCategories), marks(), titles).categories;
+    c.seriesCategories = parseXtreamList(XtreamList::seriesCategories, QStringView(t.seriesCategories), marks(), titles).categories;
+    c.channelCategories = parseXtreamList(XtreamList::channelCategories, QStringView(t.channelCategories), marks(), titles).categories;
+    c.movies = parseXtreamList(XtreamList::movies, QStringView(t.movies), marks(), titles).contents;
+    c.series = parseXtreamList(XtreamList::series, QStringView(t.series), marks(), titles).contents;
+    c.channels = parseXtreamList(XtreamList::channels, QStringView(t.channels), marks(), titles).channels;
+    return c;
+}
+
+void reportMemory(benchmark::State &state, const PeakMemory &m)
+{
+    if (!m.ok) {
+        state.SkipWithError("peak memory could not be measured");
+        return;
+    }
+    const double input = double(m.inputBytes);
+    const double delta = double(m.peakKb - m.baselineKb) * 1024.0;
+    state.counters["input_MB"] = input / 1e6;
+    state.counters["peak_delta_MB"] = delta / 1e6;
+    // Peak memory of the step relative to the input size, with and without
+    // the input itself counted.
+    state.counters["peak_x_input"] = delta / input;
+    state.counters["peak_with_input_x_input"] = (delta + input) / input;
+    state.counters["child_s"] = m.seconds;
+}
+
+void BM_M3uParse200k(benchmark::State &state)
+{
+    const QByteArray &text = m3uText();
+    marks();
+    for (auto _ : state) {
+        Catalogue c = parseM3u(text);
+        benchmark::DoNotOptimize(c);
+        state.PauseTiming();
+        const bool complete = c.channels.size() + c.movies.size() > kM3uEntries / 2;
+        c = Catalogue(); // freeing the records is not part of the parse
+        state.ResumeTiming();
+        if (!complete)
+            state.SkipWithError("the generated list did not parse");
+    }
+    const PeakMemory m = measureInChild(
+        [] {
+            const long long n = m3uText().size();
+            marks();
+            malloc_trim(0);
+            return n;
+        },
+        [] {
+            Catalogue c = parseM3u(m3uText());
+            benchmark::DoNotOptimize(c);
+        });
+    reportMemory(state, m);
+}
+BENCHMARK(BM_M3uParse200k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_XtreamCatalogueFromCache(benchmark::State &state)
+{
+    const benchdata::XtreamTexts &texts = xtreamTexts();
+    marks();
+    for (auto _ : state) {
+        Catalogue c = buildFromCache(texts);
+        benchmark::DoNotOptimize(c);
+        state.PauseTiming();
+        const bool complete = c.movies.size() == kMovies && c.series.size() == kSeries
+                              && c.channels.size() == kChannels;
+        c = Catalogue();
+        state.ResumeTiming();
+        if (!complete)
+            state.SkipWithError("the generated catalogue did not build");
+    }
+    const PeakMemory m = measureInChild(
+        [] {
+            const long long n = xtreamTexts().utf8Bytes();
+            marks();
+            malloc_trim(0);
+            return n;
+        },
+        [] {
+            Catalogue c = buildFromCache(xtreamTexts());
+            benchmark::DoNotOptimize(c);
+        });
+    reportMemory(state, m);
+}
+BENCHMARK(BM_XtreamCatalogueFromCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,309 @@
+// The M3U parser: the edge cases of real playlists as one table over the text
+// parser, then the whole path over HTTP (download, cache, marks).
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include "content_env.h"
+#include "models/series_model.h"
+#include "repositories/content/m3u_parser.h"
+
+using namespace contenttest;
+
+namespace {
+
+QString summary(const ChannelList &list)
+{
+    QStringList out;
+    for (const auto &c : list)
+        out << c->id + QLatin1Char('|') + c->title + QLatin1Char('|') + c->categoryId
+                   + QLatin1Char('|') + c->m3uUrl;
+    return out.join(QLatin1Char(';'));
+}
+
+QString summary(const ContentList &list, bool withSeasons)
+{
+    QStringList out;
+    for (const auto &c : list) {
+        QString s = c->id + QLatin1Char('|') + c->title + QLatin1Char('|') + c->categoryId;
+        if (withSeasons) {
+            QStringList seasons, episodes;
+            for (const auto &season : c->seasons.value_or(SeasonList()))
+                seasons << season->title + QLatin1Char('=') + season->seasonNumber;
+            for (const auto &e : c->episodes.value_or(EpisodList()))
+                episodes << e->id + QLatin1Char('@') + e->season;
+            s += QLatin1Char('|') + seasons.join(QLatin1Char(',')) + QLatin1Char('|')
+                 + episodes.join(QLatin1Char(','));
+        } else {
+            s += QLatin1Char('|') + c->m3uUrl;
+        }
+        out << s;
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+QString categoryIds(const CategoryList &list)
+{
+    return ids(list).join(QLatin1Char(','));
+}
+
+struct Parsed {
+    Catalogue catalogue;
+    M3uParseStats stats;
+    QStringList diagnostics;
+};
+
+Parsed parse(const QByteArray &text, const CatalogueMarks &marks = {})
+{
+    Parsed p;
+    p.catalogue = parseM3uText(QByteArrayView(text), marks, VirtualTitles::forM3u(), &p.stats,
+                               [&p](qsizetype position, const QString &why) {
+                                   p.diagnostics << m3uErrorLine(position, why);
+                               });
+    return p;
+}
+
+} // namespace
+
+class TestM3u : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parsesEdgeCases_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("channels");
+        QTest::addColumn<QString>("movies");
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<QString>("categories"); // live / movie / series ids
+        QTest::addColumn<QStringList>("skipped");
+
+        const QString v = QStringLiteral("recent,all,favorites");
+        const QString mv = QStringLiteral("continue-watching,all,favorites");
+
+        QTest::addRow("no tvg attribute anywhere: nothing at all")
+            << QByteArray("#EXTM3U\n#EXTINF:-1,One\nhttp://h/live/1.ts\n#EXTINF:-1,Two\nhttp://h/live/2.ts\n")
+            << "" << "" << "" << "//" << QStringList();
+        QTest::addRow("a zero duration tag belongs to the entry before it")
+            << QByteArray("#EXTINF:-1 tvg-name=\"A\",A\nhttp://h/live/1.ts\n#EXTINF:0 tvg-name=\"B\",B\nhttp://h/live/2.ts\n")
+            << "0|A|Uncategorized|http://h/live/1.ts" << "" << ""
+            << v + ",Uncategorized//" << QStringList();
+        QTest::addRow("option line in place of the address: entry dropped, positions go on")
+            << QByteArray("#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\n#EXTVLCOPT:http-user-agent=x\nhttp://h/live/1.ts\n"
+                          "#EXTINF:-1 tvg-name=\"B\" group-title=\"G\",B\nhttp://h/live/2.ts\n")
+            << "1|B|G|http://h/live/2.ts" << "" << "" << v + ",G//" << QStringList();
+        QTest::addRow("vod anywhere in the address makes a movie, even under /series/")
+            << QByteArray("#EXTINF:-1 tvg-name=\"M\" group-title=\"News,Sport\",M\nhttp://vod.h/series/u/p/9.mkv\n")
+            << "" << "0|M|News,Sport|http://vod.h/series/u/p/9.mkv" << ""
+            << "/" + mv + ",News,Sport/" << QStringList();
+        QTest::addRow("live and series take the group up to its first comma")
+            << QByteArray("#EXTINF:-1 tvg-name=\"C\" group-title=\"News,Sport\",C\nhttp://h/live/u/p/1.ts\n"
+                          "#EXTINF:-1 tvg-name=\"Show S01E01\" group-title=\"News,Sport\",x\nhttp://h/series/u/p/2.mkv\n")
+            << "0|C|News|http://h/live/u/p/1.ts" << "" << "Show|Show |News|Season 1=1|1@1"
+            << v + ",News//" + v + ",News" << QStringList();
+        QTest::addRow("season tag anywhere in the name; S10 is season 10")
+            << QByteArray("#EXTINF:-1 tvg-name=\"NEWS24 S01E01\",x\nhttp://h/series/1.mp4\n"
+                          "#EXTINF:-1 tvg-name=\"Show S10E02\",x\nhttp://h/series/2.mp4\n"
+                          "#EXTINF:-1 tvg-name=\"Show S00E01\",x\nhttp://h/series/3.mp4\n")
+            << "" << "" << "NEW|NEW|Uncategorized|Season 24=24|0@24;Show|Show |Uncategorized|Season 10=10,Season 0=0|1@10,2@0"
+            << "//" + v + ",Uncategorized" << QStringList();
+        QTest::addRow("series are runs of consecutive episodes; movies do not break a run")
+            << QByteArray("#EXTINF:-1 tvg-name=\"A S01E01\",x\nhttp://h/series/1.mp4\n"
+                          "#EXTINF:-1 tvg-name=\"Film\",x\nhttp://h/movie/2.mp4\n"
+                          "#EXTINF:-1 tvg-name=\"A S01E02\",x\nhttp://h/series/3.mp4\n"
+                          "#EXTINF:-1 tvg-name=\"B S01E01\",x\nhttp://h/series/4.mp4\n"
+                          "#EXTINF:-1 tvg-name=\"A S02E01\",x\nhttp://h/series/5.mp4\n")
+            << "" << "1|Film|Uncategorized|http://h/movie/2.mp4"
+            << "A|A |Uncategorized|Season 1=1|0@1,2@1;B|B |Uncategorized|Season 1=1|3@1;A|A |Uncategorized|Season 2=2|4@2"
+            << "/" + mv + ",Uncategorized/" + v + ",Uncategorized" << QStringList();
+        QTest::addRow("series id drops blanks and dashes")
+            << QByteArray("#EXTINF:-1 tvg-name=\"Dr - Who S01E01\",x\nhttp://h/series/1.mp4\n")
+            << "" << "" << "DrWho|Dr - Who |Uncategorized|Season 1=1|0@1" << "//" + v + ",Uncategorized"
+            << QStringList();
+        QTest::addRow("missing or empty names and groups")
+            << QByteArray("#EXTINF:-1 group-title=\"\",No name\nhttp://h/live/1.ts\n"
+                          "#EXTINF:-1 tvg-name=\"\" tvg-logo=\"http://h/l.png\",Empty\nhttp://h/movie/2.mp4\n"
+                          "#EXTINF:-1 tvg-name=\"News=HD=\" group-title=\",Sport\",x\nhttp://h/live/3.ts\n")
+            << "0|Unknown|Uncategorized|http://h/live/1.ts;2|NewsHD||http://h/live/3.ts"
+            << "1|Unknown|Uncategorized|http://h/movie/2.mp4" << ""
+            << v + ",Uncategorized,/" + mv + ",Uncategorized/" << QStringList();
+        QTest::addRow("CRLF line ends and a byte order mark")
+            << QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\r\nhttp://h/live/1.ts\r\n"
+                          "#EXTINF:-1 tvg-name=\"B\" group-title=\"G\",B\r\n\r\n")
+            << "0|A|G|http://h/live/1.ts" << "" << "" << v + ",G//" << QStringList();
+        QTest::addRow("attributes in any order, without blanks between them")
+            << QByteArray("#EXTINF:-1 group-title=\"Altro\"tvg-logo=\"http://h/x.png\"tvg-name=\"TV2000\":http-user-agent=\"\",TV2000\nhttp://h/live/1.ts\n")
+            << "0|TV2000|Altro|http://h/live/1.ts" << "" << "" << v + ",Altro//" << QStringList();
+        QTest::addRow("unreadable entries are reported with their position")
+            << QByteArray("#EXTINF:-1 tvg-name=\"Nameless episode\",x\nhttp://h/series/1.mp4\n"
+                          "#EXTINF:-1 tvg-name=\"C\",C\nhttp://h/live/2.ts\n"
+                          "#EXTINF:-1 tvg-name=\"Last\",no address line")
+            << "1|C|Uncategorized|http://h/live/2.ts" << "" << "" << v + ",Uncategorized//"
+            << QStringList{QStringLiteral("parsing m3u error 0, no season tag (S and two digits) in the name"),
+                           QStringLiteral("parsing m3u error 2, the entry has no address line")};
+        QTest::addRow("streams that are not HTTP are left out silently")
+            << QByteArray("#EXTINF:-1 tvg-name=\"R\",R\nrtmp://h/live/1\n#EXTINF:-1 tvg-name=\"S\",S\nrtsp://h/2\n")
+            << "" << "" << "" << "//" << QStringList();
+        QTest::addRow("bytes that are not UTF-8 do not stop the parse")
+            << QByteArray("#EXTINF:-1 tvg-name=\"Caf\xE9\" group-title=\"\xFF\xFE\",x\nhttp://h/live/1.ts\n")
+            << QStringLiteral("0|Caf\uFFFD|\uFFFD\uFFFD|http://h/live/1.ts") << "" << ""
+            << v + QStringLiteral(",\uFFFD\uFFFD//") << QStringList();
+        QTest::addRow("a two-digit duration still starts an entry")
+            << QByteArray("#EXTINF:-10 tvg-name=\"A\",A\nhttp://h/live/1.ts\n")
+            << "0|A|Uncategorized|http://h/live/1.ts" << "" << "" << v + ",Uncategorized//"
+            << QStringList();
+    }
+
+    void parsesEdgeCases()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, channels);
+        QFETCH(QString, movies);
+        QFETCH(QString, series);
+        QFETCH(QString, categories);
+        QFETCH(QStringList, skipped);
+        const Parsed p = parse(text);
+        const Catalogue &c = p.catalogue;
+        QCOMPARE(summary(c.channels), channels);
+        QCOMPARE(summary(c.movies, false), movies);
+        QCOMPARE(summary(c.series, true), series);
+        QCOMPARE(categoryIds(c.channelCategories) + QLatin1Char('/') + categoryIds(c.movieCategories)
+                     + QLatin1Char('/') + categoryIds(c.seriesCategories),
+                 categories);
+        QCOMPARE(p.diagnostics, skipped);
+
+        // The same text read back as UTF-16 (as the cache gives it) parses alike,
+        // except for bytes that were never UTF-8 in the first place.
+        const Catalogue again = parseM3uText(QStringView(QString::fromUtf8(text)), {},
+                                             VirtualTitles::forM3u());
+        QCOMPARE(summary(again.channels), summary(c.channels));
+        QCOMPARE(summary(again.series, true), summary(c.series, true));
+    }
+
+    void virtualCategoriesNameTheirSection()
+    {
+        const Parsed p = parse("#EXTINF:-1 tvg-name=\"A S01E01\",x\nhttp://h/series/1.mp4\n"
+                               "#EXTINF:-1 tvg-name=\"F\",x\nhttp://h/movie/2.mp4\n"
+                               "#EXTINF:-1 tvg-name=\"C\",x\nhttp://h/live/3.ts\n");
+        auto titles = [](const CategoryList &l) {
+            QStringList t;
+            for (int i = 0; i < 3; ++i)
+                t << l.at(i)->title;
+            return t;
+        };
+        QCOMPARE(titles(p.catalogue.movieCategories),
+                 (QStringList{"Resume to Watch Movies", "ALL", "Favorites"}));
+        QCOMPARE(titles(p.catalogue.seriesCategories),
+                 (QStringList{"Recently Viewed Series", "ALL", "Favorites"}));
+        QCOMPARE(titles(p.catalogue.channelCategories),
+                 (QStringList{"Recently Viewed Live TV", "ALL", "Favorites"}));
+    }
+
+    void marksFollowPositions()
+    {
+        CatalogueMarks marks;
+        marks.favoriteMovies = {QStringLiteral("1")};
+        marks.watchedMovies = {QStringLiteral("1")};
+        marks.favoriteChannels = {QStringLiteral("0")};
+        marks.watchedSeries = {QStringLiteral("Show")};
+        marks.favoriteEpisods = {QStringLiteral("Show-2")};
+        const QByteArray text = "#EXTINF:-1 tvg-name=\"C\",x\nhttp://h/live/1.ts\n"
+                                "#EXTINF:-1 tvg-name=\"F\",x\nhttp://h/movie/2.mp4\n"
+                                "#EXTINF:-1 tvg-name=\"Show S01E01\",x\nhttp://h/series/3.mp4\n";
+        const Parsed p = parse(text, marks);
+        QVERIFY(p.catalogue.channels.at(0)->liked);
+        QVERIFY(p.catalogue.movies.at(0)->liked && p.catalogue.movies.at(0)->watched);
+        QVERIFY(p.catalogue.series.at(0)->watched && !p.catalogue.series.at(0)->liked);
+        QVERIFY(p.catalogue.series.at(0)->episodes->at(0)->liked);
+
+        // One entry more in front: every position moves and the marks stay behind.
+        const Parsed shifted = parse("#EXTINF:-1 tvg-name=\"New\",x\nhttp://h/live/0.ts\n" + text, marks);
+        QVERIFY(shifted.catalogue.channels.at(0)->liked); // the new entry now holds position 0
+        QVERIFY(!shifted.catalogue.channels.at(1)->liked);
+        QVERIFY(!shifted.catalogue.movies.at(0)->liked);
+        QCOMPARE(shifted.catalogue.movies.at(0)->id, QStringLiteral("2"));
+    }
+
+    // The whole path: download, cache, marks from the store, the same result
+    // from the cached copy.
+    void downloadsCachesAndReadsBack()
+    {
+        Server server;
+        QVERIFY2(server.start(), qPrintable(server.server.errorString()));
+        Services s;
+        s.putSetting(StorageKeys::contentUpdatePeriod, QStringLiteral("1"));
+        const QByteArray text = "#EXTM3U\r\n#EXTINF:-1 tvg-name=\"Say \\\"hi\\\"\" group-title=\"G\",x\r\n"
+                                "http://h/live/1.ts\r\n#EXTINF:-1 tvg-name=\"Film\",x\r\nhttp://h/movie/2.mp4\r\n";
+        const QString url = server.serve(QStringLiteral("list.m3u"), text);
+
+        const Catalogue first = QCoro::waitFor(s.content.parseM3U(url));
+        QCOMPARE(first.channels.size(), 1);
+        QCOMPARE(first.movies.size(), 1);
+        QCOMPARE(ContentRepository::decodeJsonString(s.get(StorageKeys::savedM3uData)).value(),
+                 QString::fromUtf8(text));
+
+        // The server's copy goes away: the next load within the period reads the cache.
+        QFile::remove(server.files.path() + QStringLiteral("/list.m3u"));
+        s.put(StorageKeys::favoriteMovies, QStringLiteral("1"));
+        const Catalogue second = QCoro::waitFor(s.content.parseM3U(url));
+        QCOMPARE(summary(second.channels), summary(first.channels));
+        QVERIFY(second.movies.at(0)->liked);
+    }
+
+    void quirksListOverHttp()
+    {
+        Server server;
+        QVERIFY2(server.start(), qPrintable(server.server.errorString()));
+        Services s;
+        const Catalogue c = QCoro::waitFor(s.content.parseM3U(server.base() + QStringLiteral("/lists/quirks.m3u")));
+        QVERIFY(!c.channels.isEmpty());
+        QCOMPARE(c.channels.at(0)->categoryId, QStringLiteral("News"));
+        QCOMPARE(c.channels.at(0)->title, QStringLiteral("First Channel"));
+        QVERIFY(!ids(c.series).isEmpty());
+        QCOMPARE(c.movies.last()->title, QStringLiteral("Crème brûlée"));
+
+        // An address that does not answer gives an empty catalogue (on a
+        // playlist without a copy of its own; one with a copy would use it).
+        Services other;
+        const Catalogue none = QCoro::waitFor(other.content.parseM3U(server.base() + QStringLiteral("/lists/missing.m3u")));
+        QVERIFY(none.channels.isEmpty() && none.movieCategories.isEmpty());
+    }
+
+    void cacheLiteralRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("plain") << QStringLiteral("#EXTM3U\n");
+        QTest::addRow("quotes, backslashes, CR LF, tab") << QStringLiteral("a\"b\\c\r\n\td");
+        QTest::addRow("control and non-ASCII") << QStringLiteral("\x01\x1f é 漢字 \U0001F600");
+        QTest::addRow("empty") << QString();
+    }
+    void cacheLiteralRoundTrip()
+    {
+        QFETCH(QString, text);
+        const QString literal = ContentRepository::encodeJsonString(text);
+        QCOMPARE(ContentRepository::decodeJsonString(literal).value(), text);
+        // It is JSON a standard reader agrees with.
+        const QVariant standard = QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array().at(0).toVariant();
+        QCOMPARE(standard.toString(), text);
+    }
+
+    void malformedCacheLiteralIsRejected_data()
+    {
+        QTest::addColumn<QString>("literal");
+        QTest::addRow("no quotes") << QStringLiteral("abc");
+        QTest::addRow("unterminated") << QStringLiteral("\"abc");
+        QTest::addRow("bad escape") << QStringLiteral("\"a\\qb\"");
+        QTest::addRow("raw quote inside") << QStringLiteral("\"a\"b\"");
+        QTest::addRow("short unicode escape") << QStringLiteral("\"\\u12\"");
+    }
+    void malformedCacheLiteralIsRejected()
+    {
+        QFETCH(QString, literal);
+        QVERIFY(!ContentRepository::decodeJsonString(literal).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestM3u)
+#include "tst_m3u.moc"
