@@ -164,35 +164,43 @@ QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
                               .series = ContentList(),
                               .channels = ChannelList(),
                               .searchTitle = QString()}));
+    Catalogue catalogue;
+    QString failure;
     try {
-        Catalogue catalogue;
-        if (m3uUrl.isEmpty())
-            catalogue = co_await m_content.loadProviderCatalogue();
-        else
-            catalogue = co_await m_content.parseM3U(m3uUrl);
-        if (!self || generation != m_loadGeneration)
-            co_return;
-        publish(state().copyWith(ContentProcessStatus::LOADED,
-                                 {.movieCategories = catalogue.movieCategories,
-                                  .seriesCategories = catalogue.seriesCategories,
-                                  .channelCategories = catalogue.channelCategories,
-                                  .movies = catalogue.movies,
-                                  .series = catalogue.series,
-                                  .channels = catalogue.channels}));
+        if (m3uUrl.isEmpty()) {
+            QCoro::Task<Catalogue> loading = m_content.loadProviderCatalogue();
+            catalogue = co_await loading;
+        } else {
+            QCoro::Task<Catalogue> loading = m_content.parseM3U(m3uUrl);
+            catalogue = co_await loading;
+        }
     } catch (const std::exception &e) {
-        if (!self || generation != m_loadGeneration)
-            co_return;
-        vlog::Logger::get(blocName()).warning(QStringLiteral("load failed: %1").arg(e.what()));
-        publish(state().copyWith(ContentProcessStatus::FAILED));
+        failure = QString::fromUtf8(e.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("unknown error");
     }
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    if (!failure.isEmpty()) {
+        vlog::Logger::get(blocName()).warning(QStringLiteral("load failed: %1").arg(failure));
+        publish(state().copyWith(ContentProcessStatus::FAILED));
+        co_return;
+    }
+    publish(state().copyWith(ContentProcessStatus::LOADED,
+                             {.movieCategories = catalogue.movieCategories,
+                              .seriesCategories = catalogue.seriesCategories,
+                              .channelCategories = catalogue.channelCategories,
+                              .movies = catalogue.movies,
+                              .series = catalogue.series,
+                              .channels = catalogue.channels}));
 }
 
 QCoro::Task<> ContentBloc::_onSearchTitle(bool primary, QString text)
 {
     const QPointer<ContentBloc> self(this);
     publish(state().copyWith(ContentProcessStatus::SEARCH));
-    const std::chrono::milliseconds settle(m_settleMs);
-    co_await QCoro::sleepFor(settle);
+    QCoro::Task<> settle = QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+    co_await settle;
     if (!self)
         co_return;
     ContentStateChanges changes;
@@ -200,6 +208,18 @@ QCoro::Task<> ContentBloc::_onSearchTitle(bool primary, QString text)
         changes.searchTitle = text;
     else
         changes.secondSearchTitle = text;
+    publishSearched(changes);
+}
+
+void ContentBloc::publishSearched(const ContentStateChanges &changes)
+{
+    const ContentState next = state().copyWith(ContentProcessStatus::SEARCHED, changes);
+    if (publish(next) || next.secondSearchTitle == state().secondSearchTitle)
+        return;
+    // Only the search screen's text changed, and it is not compared: when
+    // searches overlap (typing fast) the state is already SEARCHED and the new
+    // text would be dropped. Passing through SEARCH again gets it published.
+    publish(state().copyWith(ContentProcessStatus::SEARCH));
     publish(state().copyWith(ContentProcessStatus::SEARCHED, changes));
 }
 
@@ -207,8 +227,8 @@ QCoro::Task<> ContentBloc::_onClearSearch(bool primary)
 {
     const QPointer<ContentBloc> self(this);
     publish(state().copyWith(ContentProcessStatus::SEARCH));
-    const std::chrono::milliseconds settle(m_settleMs);
-    co_await QCoro::sleepFor(settle);
+    QCoro::Task<> settle = QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+    co_await settle;
     if (!self)
         co_return;
     if (primary)
@@ -217,15 +237,15 @@ QCoro::Task<> ContentBloc::_onClearSearch(bool primary)
                                   .selectedChannelCategoryIndex = -1,
                                   .selectedChannelIndex = -1}));
     else
-        publish(state().copyWith(ContentProcessStatus::SEARCHED,
-                                 {.secondSearchTitle = QString()}));
+        publishSearched({.secondSearchTitle = QString()});
 }
 
 QCoro::Task<> ContentBloc::_onLike(ContentsType type, QString id, bool value)
 {
     const QPointer<ContentBloc> self(this);
     publish(state().copyWith(ContentProcessStatus::LIKE));
-    co_await m_player.liked(type, id);
+    QCoro::Task<bool> storing = m_player.liked(type, id);
+    co_await storing;
     if (!self)
         co_return;
     // New list objects holding the same records: the mark lives on the record.
@@ -259,7 +279,8 @@ QCoro::Task<> ContentBloc::_onWatch(ContentsType type, QString id)
 {
     const QPointer<ContentBloc> self(this);
     publish(state().copyWith(ContentProcessStatus::WATCH));
-    co_await m_player.watched(type, id);
+    QCoro::Task<bool> storing = m_player.watched(type, id);
+    co_await storing;
     if (!self)
         co_return;
     ContentList movies = state().movies;
@@ -292,7 +313,9 @@ QCoro::Task<> ContentBloc::_onAddToContinueMovies(QString movieId, double progre
 {
     const QPointer<ContentBloc> self(this);
     publish(state().copyWith(ContentProcessStatus::WATCH));
-    co_await m_player.saveToContinueWatching(ContentsType::movie, movieId, progress);
+    QCoro::Task<bool> storing =
+        m_player.saveToContinueWatching(ContentsType::movie, movieId, progress);
+    co_await storing;
     if (!self)
         co_return;
     ContentList movies = state().movies;

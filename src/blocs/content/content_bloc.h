@@ -92,6 +92,7 @@ private:
     void _onSelectProgram(int position);
     void _onClear();
 
+    void publishSearched(const ContentStateChanges &changes);
     void syncModels();
 
     PlayerRepository &m_player;

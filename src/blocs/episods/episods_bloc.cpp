@@ -332,12 +332,12 @@ std::pair<SeasonList, EpisodList> EpisodsBloc::buildFromDetails(const ContentMod
 QCoro::Task<> EpisodsBloc::_onSelectEpisod(bool isSeason, int position)
 {
     const QPointer<EpisodsBloc> self(this);
-    const std::chrono::milliseconds settle(m_settleMs);
     if (isSeason) {
         if (position == state().selectedSeasonIndex)
             co_return;
         publish(state().copyWith(EpisodsProcessStatus::SELECTED_EPISOD));
-        co_await QCoro::sleepFor(settle);
+        QCoro::Task<> settle = QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+        co_await settle;
         if (!self)
             co_return;
         publish(state().copyWith(EpisodsProcessStatus::SELECTED_SEASON,
@@ -346,7 +346,8 @@ QCoro::Task<> EpisodsBloc::_onSelectEpisod(bool isSeason, int position)
         if (position == state().selectedEpisodIndex)
             co_return;
         publish(state().copyWith(EpisodsProcessStatus::SELECTED_EPISOD));
-        co_await QCoro::sleepFor(settle);
+        QCoro::Task<> settle = QCoro::sleepFor(std::chrono::milliseconds(m_settleMs));
+        co_await settle;
         if (!self)
             co_return;
         publish(state().copyWith(EpisodsProcessStatus::SELECTED_EPISOD,
@@ -371,7 +372,8 @@ QCoro::Task<> EpisodsBloc::_onWatch(QPointer<BlocContext> context, QString entry
     if (!seriesSeen && context)
         context->read<ContentBloc>().watched(ContentsType::series, seriesId);
 
-    co_await m_player.watched(ContentsType::episod, entry);
+    QCoro::Task<bool> storing = m_player.watched(ContentsType::episod, entry);
+    co_await storing;
     if (!self)
         co_return;
     EpisodList episods = state().episods;
@@ -399,7 +401,8 @@ QCoro::Task<> EpisodsBloc::_onLike(QPointer<BlocContext> context, QString entry,
     if (value && !seriesLiked && context)
         context->read<ContentBloc>().liked(ContentsType::series, seriesId, true);
 
-    co_await m_player.liked(ContentsType::episod, entry);
+    QCoro::Task<bool> storing = m_player.liked(ContentsType::episod, entry);
+    co_await storing;
     if (!self)
         co_return;
     EpisodList episods = state().episods;
@@ -414,7 +417,9 @@ QCoro::Task<> EpisodsBloc::_onAddToContinueEpisods(QString entry, double progres
 {
     const QPointer<EpisodsBloc> self(this);
     publish(state().copyWith(EpisodsProcessStatus::WATCH));
-    co_await m_player.saveToContinueWatching(ContentsType::episod, entry, progress);
+    QCoro::Task<bool> storing =
+        m_player.saveToContinueWatching(ContentsType::episod, entry, progress);
+    co_await storing;
     if (!self)
         co_return;
     EpisodList episods = state().episods;

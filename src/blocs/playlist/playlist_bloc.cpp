@@ -32,8 +32,10 @@ void PlayListBloc::selectPlayList(BlocContext *context, const QString &playlistI
     QPointer<BlocContext> place(context);
     enqueue([this, place, playlistId, alreadyOpened]() -> QCoro::Task<> {
         const QPointer<PlayListBloc> self(this);
-        if (!alreadyOpened)
-            co_await getIt<PlaylistRepository>().select(place.data(), playlistId, false);
+        if (!alreadyOpened) {
+            QCoro::Task<> opening = getIt<PlaylistRepository>().select(place.data(), playlistId, false);
+            co_await opening;
+        }
         if (!self)
             co_return;
         // The list may have been replaced while the playlist was opening: keep it.
@@ -61,8 +63,9 @@ QCoro::Task<> PlayListBloc::runEdit(QString id, QString name, QString url, QStri
 {
     const QPointer<PlayListBloc> self(this);
     const bool adding = id.isEmpty();
-    const bool ok = co_await getIt<PlaylistRepository>().editPlaylist(BlocContext::of(this), id,
-                                                                      name, url, type);
+    QCoro::Task<bool> editing =
+        getIt<PlaylistRepository>().editPlaylist(BlocContext::of(this), id, name, url, type);
+    const bool ok = co_await editing;
     if (self)
         emit editFinished(ok, adding);
 }
@@ -70,7 +73,8 @@ QCoro::Task<> PlayListBloc::runEdit(QString id, QString name, QString url, QStri
 QCoro::Task<> PlayListBloc::runDelete(QString id)
 {
     const QPointer<PlayListBloc> self(this);
-    const bool ok = co_await getIt<PlaylistRepository>().deletePlaylist(BlocContext::of(this), id);
+    QCoro::Task<bool> deleting = getIt<PlaylistRepository>().deletePlaylist(BlocContext::of(this), id);
+    const bool ok = co_await deleting;
     if (self)
         emit deleteFinished(ok);
 }

@@ -76,56 +76,99 @@ QString answerText(const QJsonObject &object, const char *key)
     return LooseValue::fromJson(value).textForm();
 }
 
-QUrl serviceUrl(const char *path)
+} // namespace
+
+// --- device service ----------------------------------------------------------
+//
+// The coroutines here keep every awaited value in a named variable and never
+// leave from inside a try block (the compiler in use mishandles both); what can
+// throw runs in the plain functions below.
+
+namespace {
+
+// The request body: {"data": transport text of the request object}.
+std::optional<QByteArray> requestBody(const DataEncodeRepository &encode, const QString &request)
 {
-    return QUrl(appValues().serviceBaseUrl + QLatin1String(path));
+    try {
+        return QJsonDocument(QJsonObject{{QStringLiteral("data"), encode.customEncode(request)}})
+            .toJson(QJsonDocument::Compact);
+    } catch (const std::exception &e) {
+        log().warning(QStringLiteral("request not encoded: %1").arg(e.what()));
+        return std::nullopt;
+    }
+}
+
+// The decoded payload of an /authenticate answer, or nothing.
+std::optional<QJsonObject> authenticatePayload(const DataEncodeRepository &encode,
+                                               const QByteArray &answer)
+{
+    try {
+        const QJsonDocument doc = QJsonDocument::fromJson(answer);
+        if (!doc.isObject()) {
+            log().warning(QStringLiteral("device service answer is not an object"));
+            return std::nullopt;
+        }
+        const QJsonValue data = doc.object().value(QLatin1String("data"));
+        if (data.isUndefined() || data.isNull() || !data.isString()) {
+            log().warning(QStringLiteral("device service answer without data"));
+            return std::nullopt;
+        }
+        const std::optional<QJsonValue> payload = encode.customDecode(data.toString());
+        if (!payload || !payload->isObject()) {
+            log().warning(QStringLiteral("device service data is not an object"));
+            return std::nullopt;
+        }
+        return payload->toObject();
+    } catch (const std::exception &e) {
+        log().warning(QStringLiteral("device service data not decoded: %1").arg(e.what()));
+        return std::nullopt;
+    }
+}
+
+std::optional<QJsonObject> plainObject(const QByteArray &answer)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(answer);
+    if (!doc.isObject())
+        return std::nullopt;
+    return doc.object();
 }
 
 } // namespace
 
-// --- device service ----------------------------------------------------------
+QCoro::Task<PlaylistRepository::ServiceAnswer> PlaylistRepository::post(QString path,
+                                                                        QByteArray body)
+{
+    ServiceAnswer answer;
+    const QUrl url(appValues().serviceBaseUrl + path);
+    try {
+        QCoro::Task<QByteArray> request = m_http->postJson(url, body);
+        answer.body = co_await request;
+        answer.ok = true;
+    } catch (const std::exception &e) {
+        log().warning(QStringLiteral("device service %1 failed: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+    co_return answer;
+}
 
 QCoro::Task<> PlaylistRepository::load(BlocContext *context)
 {
     const QPointer<BlocContext> place(context);
-    QJsonObject decoded;
-    try {
-        const QString request = orderedJson({{"app_device_id", encodedDeviceId()},
-                                             {"app_type", QStringLiteral("windows")},
-                                             {"version", QStringLiteral("1.0.0")}});
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{QStringLiteral("data"), m_encode.customEncode(request)}})
-                .toJson(QJsonDocument::Compact);
-        const QUrl url = serviceUrl("/authenticate");
-        const QByteArray answer = co_await m_http->postJson(url, body);
-
-        const QJsonDocument doc = QJsonDocument::fromJson(answer);
-        if (!doc.isObject()) {
-            log().warning(QStringLiteral("device service answer is not an object"));
-            co_return;
-        }
-        const QJsonValue data = doc.object().value(QLatin1String("data"));
-        if (data.isUndefined() || data.isNull()) {
-            log().warning(QStringLiteral("device service answer without data"));
-            co_return;
-        }
-        if (!data.isString()) {
-            log().warning(QStringLiteral("device service data is not a text"));
-            co_return;
-        }
-        const std::optional<QJsonValue> payload = m_encode.customDecode(data.toString());
-        if (!payload || !payload->isObject()) {
-            log().warning(QStringLiteral("device service data is not an object"));
-            co_return;
-        }
-        decoded = payload->toObject();
-    } catch (const std::exception &e) {
-        log().warning(QStringLiteral("device service not reached: %1").arg(e.what()));
+    const std::optional<QByteArray> body =
+        requestBody(m_encode, orderedJson({{"app_device_id", encodedDeviceId()},
+                                           {"app_type", QStringLiteral("windows")},
+                                           {"version", QStringLiteral("1.0.0")}}));
+    if (!body)
         co_return;
-    }
+    QCoro::Task<ServiceAnswer> request = post(QStringLiteral("/authenticate"), *body);
+    const ServiceAnswer answer = co_await request;
+    if (!answer.ok)
+        co_return;
+    const std::optional<QJsonObject> decoded = authenticatePayload(m_encode, answer.body);
+    if (!decoded)
+        co_return;
 
-    appValues().deviceKey = answerText(decoded, "device_key");
-    appValues().macAddress = answerText(decoded, "mac_address");
+    appValues().deviceKey = answerText(*decoded, "device_key");
+    appValues().macAddress = answerText(*decoded, "mac_address");
     try {
         // Shown at the next start before the service has answered.
         m_storage.saveCoreData(QString::fromLatin1(StorageKeys::macAddress),
@@ -135,14 +178,12 @@ QCoro::Task<> PlaylistRepository::load(BlocContext *context)
     }
     if (!place)
         co_return;
-    loadData(place.data(), decoded); // runs on; the caller does not wait for it
+    loadData(place.data(), *decoded); // runs on; the caller does not wait for it
 }
 
-QCoro::Task<> PlaylistRepository::loadData(BlocContext *context, QJsonObject data)
+bool PlaylistRepository::takeAnswer(const QJsonObject &data, PlayListList &playlists,
+                                    bool &hasPlaylists)
 {
-    const QPointer<BlocContext> place(context);
-    PlayListList playlists;
-    bool hasPlaylists = false;
     try {
         const QJsonValue languages = data.value(QLatin1String("languages"));
         if (!languages.isUndefined() && !languages.isNull()) {
@@ -196,16 +237,23 @@ QCoro::Task<> PlaylistRepository::loadData(BlocContext *context, QJsonObject dat
                 }
             }
         }
+        return true;
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("device service answer not taken: %1").arg(e.what()));
-        co_return;
+        return false;
     }
+}
 
-    if (!hasPlaylists || !place)
+QCoro::Task<> PlaylistRepository::loadData(BlocContext *context, QJsonObject data)
+{
+    const QPointer<BlocContext> place(context);
+    PlayListList playlists;
+    bool hasPlaylists = false;
+    if (!takeAnswer(data, playlists, hasPlaylists) || !hasPlaylists || !place)
         co_return;
     place->read<PlayListBloc>().updatePlayList(playlists);
-    const std::chrono::milliseconds settle(50);
-    co_await QCoro::sleepFor(settle);
+    QCoro::Task<> settle = QCoro::sleepFor(std::chrono::milliseconds(50));
+    co_await settle;
     if (!place)
         co_return;
 
@@ -223,37 +271,22 @@ QCoro::Task<> PlaylistRepository::loadData(BlocContext *context, QJsonObject dat
         co_return;
     }
     try {
-        co_await select(place.data(), QString(), true);
+        QCoro::Task<> opening = select(place.data(), QString(), true);
+        co_await opening;
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("playlist not opened: %1").arg(e.what()));
     }
 }
 
-QCoro::Task<bool> PlaylistRepository::editPlaylist(BlocContext *context, QString playlistId,
-                                                   QString name, QString url, QString type)
+bool PlaylistRepository::applyEdit(BlocContext *context, const QString &playlistId,
+                                   const QByteArray &answer)
 {
-    const QPointer<BlocContext> place(context);
     try {
-        const QString request = orderedJson({{"app_device_id", encodedDeviceId()},
-                                             {"app_type", QStringLiteral("windows")},
-                                             {"mac_address", appValues().macAddress},
-                                             {"playlist_id", playlistId},
-                                             {"playlist_name", name},
-                                             {"playlist_url", url},
-                                             {"playlist_type", type}});
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{QStringLiteral("data"), m_encode.customEncode(request)}})
-                .toJson(QJsonDocument::Compact);
-        const QUrl url = serviceUrl("/playlists");
-        const QByteArray answer = co_await m_http->postJson(url, body);
-        const QJsonDocument doc = QJsonDocument::fromJson(answer);
-        if (!doc.isObject())
-            co_return false;
-        const PlayListModelPtr stored = PlayListModel::fromJson(doc.object());
-        if (!place)
-            co_return false;
-
-        auto &bloc = place->read<PlayListBloc>();
+        const std::optional<QJsonObject> object = plainObject(answer);
+        if (!object || !context)
+            return false;
+        const PlayListModelPtr stored = PlayListModel::fromJson(*object);
+        auto &bloc = context->read<PlayListBloc>();
         PlayListList list = bloc.state().playlistsOrEmpty();
         if (!playlistId.isEmpty()) {
             qsizetype at = -1;
@@ -263,48 +296,60 @@ QCoro::Task<bool> PlaylistRepository::editPlaylist(BlocContext *context, QString
                     break;
                 }
             if (at < 0)
-                co_return false;
+                return false;
             list[at] = stored;
             bloc.updatePlayList(list);
         } else {
             list.append(stored);
             bloc.updatePlayList(list);
             if (list.size() == 1)
-                bloc.selectPlayList(place.data(), stored->id, false);
+                bloc.selectPlayList(context, stored->id, false);
         }
-        co_return true;
+        return true;
     } catch (const std::exception &e) {
-        log().warning(QStringLiteral("playlist not stored: %1").arg(e.what()));
-        co_return false;
+        log().warning(QStringLiteral("playlist answer not taken: %1").arg(e.what()));
+        return false;
     }
 }
 
-QCoro::Task<bool> PlaylistRepository::deletePlaylist(BlocContext *context, QString playlistId)
+QCoro::Task<bool> PlaylistRepository::editPlaylist(BlocContext *context, QString playlistId,
+                                                   QString name, QString url, QString type)
 {
     const QPointer<BlocContext> place(context);
+    const std::optional<QByteArray> body =
+        requestBody(m_encode, orderedJson({{"app_device_id", encodedDeviceId()},
+                                           {"app_type", QStringLiteral("windows")},
+                                           {"mac_address", appValues().macAddress},
+                                           {"playlist_id", playlistId},
+                                           {"playlist_name", name},
+                                           {"playlist_url", url},
+                                           {"playlist_type", type}}));
+    if (!body)
+        co_return false;
+    QCoro::Task<ServiceAnswer> request = post(QStringLiteral("/playlists"), *body);
+    const ServiceAnswer answer = co_await request;
+    if (!answer.ok || !place)
+        co_return false;
+    co_return applyEdit(place.data(), playlistId, answer.body);
+}
+
+bool PlaylistRepository::applyDelete(BlocContext *context, const QString &playlistId,
+                                     const QByteArray &answer)
+{
     try {
-        const QString request = orderedJson({{"app_device_id", encodedDeviceId()},
-                                             {"app_type", QStringLiteral("windows")},
-                                             {"mac_address", appValues().macAddress},
-                                             {"playlist_id", playlistId}});
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{QStringLiteral("data"), m_encode.customEncode(request)}})
-                .toJson(QJsonDocument::Compact);
-        const QUrl url = serviceUrl("/playlists/delete");
-        const QByteArray answer = co_await m_http->postJson(url, body);
-        const QJsonDocument doc = QJsonDocument::fromJson(answer);
-        if (!doc.isObject())
-            co_return false;
-        const QJsonValue status = doc.object().value(QLatin1String("status"));
+        const std::optional<QJsonObject> object = plainObject(answer);
+        if (!object)
+            return false;
+        const QJsonValue status = object->value(QLatin1String("status"));
         if (!status.isBool() || !status.toBool())
-            co_return false;
+            return false;
 
         // Its data stay on disk; only the store is let go.
         m_storage.closeDataStorage(playlistId);
-        if (!place)
-            co_return true;
+        if (!context)
+            return true;
 
-        auto &bloc = place->read<PlayListBloc>();
+        auto &bloc = context->read<PlayListBloc>();
         PlayListList list = bloc.state().playlistsOrEmpty();
         qsizetype at = -1;
         for (qsizetype i = 0; i < list.size(); ++i)
@@ -313,20 +358,37 @@ QCoro::Task<bool> PlaylistRepository::deletePlaylist(BlocContext *context, QStri
                 break;
             }
         if (at < 0)
-            co_return true; // already gone from the list
+            return true; // already gone from the list
         if (bloc.state().selectedPlaylistId == playlistId) {
             if (list.size() == 1)
-                place->read<ContentBloc>().clear();
+                context->read<ContentBloc>().clear();
             else
-                bloc.selectPlayList(place.data(), list.at(at > 0 ? at - 1 : 1)->id, false);
+                bloc.selectPlayList(context, list.at(at > 0 ? at - 1 : 1)->id, false);
         }
         list.removeAt(at);
         bloc.updatePlayList(list);
-        co_return true;
+        return true;
     } catch (const std::exception &e) {
-        log().warning(QStringLiteral("playlist not deleted: %1").arg(e.what()));
-        co_return false;
+        log().warning(QStringLiteral("playlist deletion not taken: %1").arg(e.what()));
+        return false;
     }
+}
+
+QCoro::Task<bool> PlaylistRepository::deletePlaylist(BlocContext *context, QString playlistId)
+{
+    const QPointer<BlocContext> place(context);
+    const std::optional<QByteArray> body =
+        requestBody(m_encode, orderedJson({{"app_device_id", encodedDeviceId()},
+                                           {"app_type", QStringLiteral("windows")},
+                                           {"mac_address", appValues().macAddress},
+                                           {"playlist_id", playlistId}}));
+    if (!body)
+        co_return false;
+    QCoro::Task<ServiceAnswer> request = post(QStringLiteral("/playlists/delete"), *body);
+    const ServiceAnswer answer = co_await request;
+    if (!answer.ok)
+        co_return false;
+    co_return applyDelete(place.data(), playlistId, answer.body);
 }
 
 // --- opening a playlist --------------------------------------------------------
@@ -355,21 +417,23 @@ QCoro::Task<> PlaylistRepository::select(BlocContext *context, QString playlistI
 
     setStreamFormat(playlist->url);
     m_storage.saveCoreData(recentKey, playlist->id);
-    co_await m_storage.initDataStroage(playlist->id);
+    QCoro::Task<> opening = m_storage.initDataStroage(playlist->id);
+    co_await opening;
     if (!place)
         co_return;
     if (navigate)
         place->read<PlayListBloc>().selectPlayList(place.data(), playlist->id, true);
 
-    const bool isXtreme = co_await checkIsXtreme(place.data(), playlist->url);
+    QCoro::Task<bool> login = checkIsXtreme(place.data(), playlist->url);
+    const bool isXtreme = co_await login;
     if (!place)
         co_return;
     openPlaylist().isM3uPlaylist = !isXtreme;
     place->read<ContentBloc>().loadContents(isXtreme ? QString() : playlist->url);
 
     if (navigate) {
-        const std::chrono::milliseconds homeDelay(m_homeDelayMs);
-        co_await QCoro::sleepFor(homeDelay);
+        QCoro::Task<> wait = QCoro::sleepFor(std::chrono::milliseconds(m_homeDelayMs));
+        co_await wait;
         if (place)
             Navigator::instance().replaceAll(QStringLiteral("HomeScreen"));
     }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "models/playlist_model.h"
 #include "repositories/net/http_client.h"
 
 class BlocContext;
@@ -67,4 +68,14 @@ private:
     UtilRepository &m_util;
     DataEncodeRepository &m_encode;
     int m_homeDelayMs = 5000;
+
+    // Device service helpers (playlist_repository.cpp).
+    struct ServiceAnswer {
+        bool ok = false;
+        QByteArray body;
+    };
+    QCoro::Task<ServiceAnswer> post(QString path, QByteArray body);
+    bool takeAnswer(const QJsonObject &data, PlayListList &playlists, bool &hasPlaylists);
+    bool applyEdit(BlocContext *context, const QString &playlistId, const QByteArray &answer);
+    bool applyDelete(BlocContext *context, const QString &playlistId, const QByteArray &answer);
 };
