@@ -6,6 +6,9 @@
 
 #include <malloc.h>
 
+#include <cstdio>
+#include <string_view>
+
 #include "catalogue_generator.h"
 #include "peak_memory.h"
 #include "repositories/content/m3u_parser.h"
@@ -83,8 +86,10 @@ void BM_M3uParse200k(benchmark::State &state)
         const bool complete = c.channels.size() + c.movies.size() > kM3uEntries / 2;
         c = Catalogue(); // freeing the records is not part of the parse
         state.ResumeTiming();
-        if (!complete)
+        if (!complete) {
             state.SkipWithError("the generated list did not parse");
+            return;
+        }
     }
     const PeakMemory m = measureInChild(
         [] {
@@ -113,8 +118,10 @@ void BM_XtreamCatalogueFromCache(benchmark::State &state)
                               && c.channels.size() == kChannels;
         c = Catalogue();
         state.ResumeTiming();
-        if (!complete)
+        if (!complete) {
             state.SkipWithError("the generated catalogue did not build");
+            return;
+        }
     }
     const PeakMemory m = measureInChild(
         [] {
@@ -133,4 +140,20 @@ BENCHMARK(BM_XtreamCatalogueFromCache)->Unit(benchmark::kMillisecond)->UseRealTi
 
 } // namespace
 
-BENCHMARK_MAIN();
+// `bench_content --write-m3u FILE` writes the generated 200 000-entry list
+// (for m3u-stats); anything else runs the benchmarks.
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::string_view(argv[1]) == "--write-m3u") {
+        std::FILE *out = std::fopen(argv[2], "wb");
+        if (!out)
+            return 1;
+        const QByteArray &text = m3uText();
+        std::fwrite(text.constData(), 1, size_t(text.size()), out);
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

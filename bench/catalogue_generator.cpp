@@ -48,8 +48,10 @@ QByteArray m3uPlaylist(int entries, quint64 seed)
     out.reserve(std::size_t(entries) * 300);
     int i = 0;
     long long id = 100000;
+    int episodes = 0;
     while (i < entries) {
-        const int kind = rng.below(100);
+        // Episodes come in runs; they start whenever their share falls behind 15 %.
+        const int kind = episodes < i * 15 / 100 ? 100 : rng.below(85);
         if (kind < 60) {
             const std::string country = kCountries[rng.below(10)];
             const std::string name = country + ": " + rng.title(2) + " " + std::to_string(id % 1000) + " HD";
@@ -83,6 +85,7 @@ QByteArray m3uPlaylist(int entries, quint64 seed)
                            + "\" group-title=\"" + group + "\"," + name + "\n" + kHost
                            + "/series/user/pass/" + std::to_string(id) + ".mkv\n";
                     ++i;
+                    ++episodes;
                     ++id;
                 }
             }

@@ -107,6 +107,46 @@ private slots:
         QCOMPARE(bare.movies, 0);
     }
 
+    // Reading a playlist in two halves gives what one pass gives, including
+    // series runs and categories that cross the cut.
+    void halvesMatchOnePass_data() { everyFile_data(); }
+    void halvesMatchOnePass()
+    {
+        QFETCH(QString, path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        // Episodes of one series on both sides of the middle.
+        bytes += "\n#EXTINF:-1 tvg-name=\"Cut S01E01\",x\nhttp://h/series/1.mp4\n"
+                 "#EXTINF:-1 tvg-name=\"Cut S01E02\",x\nhttp://h/series/2.mp4\n";
+        bytes = bytes + bytes;
+        auto describe = [&bytes] {
+            QStringList lines;
+            QStringList diagnostics;
+            M3uParseStats stats;
+            const Catalogue c = parseM3uText(QByteArrayView(bytes), {}, VirtualTitles::forM3u(), &stats,
+                                             [&](qsizetype p, const QString &why) { diagnostics << QString::number(p) + why; });
+            for (const auto &x : c.channels) lines << x->id + x->title + x->categoryId;
+            for (const auto &x : c.movies) lines << x->id + x->title + x->categoryId;
+            for (const auto &x : c.series) {
+                QString s = x->id + x->categoryId;
+                for (const auto &season : *x->seasons) s += season->seasonNumber + QLatin1Char(',');
+                for (const auto &e : *x->episodes) s += e->id + QLatin1Char(',');
+                lines << s;
+            }
+            for (const auto *list : {&c.movieCategories, &c.seriesCategories, &c.channelCategories})
+                for (const auto &x : *list) lines << x->id;
+            lines << diagnostics << QString::number(stats.entries) + "/" + QString::number(stats.ignored);
+            return lines;
+        };
+        setM3uSplitThreshold(std::size_t(-1));
+        const QStringList onePass = describe();
+        setM3uSplitThreshold(0);
+        const QStringList halves = describe();
+        setM3uSplitThreshold(std::size_t(4) << 20);
+        QCOMPARE(halves, onePass);
+    }
+
     // Damaged copies of real files: cut anywhere, bytes flipped, line ends lost.
     void damagedCopies()
     {

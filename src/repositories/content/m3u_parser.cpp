@@ -1,6 +1,10 @@
 #include "repositories/content/m3u_parser.h"
 
+#include <atomic>
+#include <exception>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 #include <string_view>
 #include <unordered_map>
 
@@ -118,32 +122,17 @@ inline LooseValue flag(bool b) { return LooseValue::boolean(b); }
 template <typename Ch>
 class Parser {
 public:
-    Parser(const CatalogueMarks &marks, M3uParseStats &stats, const M3uDiagnostic &diagnostic)
-        : m_marks(marks), m_stats(stats), m_diagnostic(diagnostic)
+    explicit Parser(const CatalogueMarks &marks) : m_marks(marks) {}
+
+    // Parses the entries of `text` (which starts at an entry tag or at the
+    // beginning of the playlist); the first entry has position `firstPosition`.
+    void run(View<Ch> text, qsizetype firstPosition, bool hasAttributes)
     {
-    }
-
-    Catalogue run(View<Ch> text, const VirtualTitles &titles)
-    {
-        using W = Words<Ch>;
-        const View<Ch> tag = W::tag.view();
-        const bool hasAttributes = contains(text, W::tvg.view());
-
-        auto nextTag = [&](std::size_t from) -> std::size_t {
-            auto at = text.find(tag, from);
-            while (at != View<Ch>::npos) {
-                const auto digit = at + tag.size();
-                if (digit < text.size() && text[digit] >= Ch('0') && text[digit] <= Ch('9'))
-                    return at;
-                at = text.find(tag, at + 1);
-            }
-            return View<Ch>::npos;
-        };
-
-        qsizetype position = 0;
-        for (auto at = nextTag(0); at != View<Ch>::npos; ++position) {
+        const View<Ch> tag = Words<Ch>::tag.view();
+        qsizetype position = firstPosition;
+        for (auto at = nextTag(text, 0); at != View<Ch>::npos; ++position) {
             const auto bodyStart = at + tag.size() + 1;
-            const auto next = nextTag(bodyStart);
+            const auto next = nextTag(text, bodyStart);
             const auto bodyEnd = next == View<Ch>::npos ? text.size() : next;
             ++m_stats.entries;
             if (hasAttributes) {
@@ -151,8 +140,7 @@ public:
                     entry(position, text.substr(bodyStart, bodyEnd - bodyStart));
                 } catch (const std::exception &e) {
                     ++m_stats.skipped;
-                    if (m_diagnostic)
-                        m_diagnostic(position, QString::fromUtf8(e.what()));
+                    diagnostics.emplace_back(position, QString::fromUtf8(e.what()));
                 }
             }
             at = next;
@@ -161,18 +149,24 @@ public:
             m_out.series.last()->seasons = m_seasons;
             m_out.series.last()->episodes = m_episodes;
         }
-        m_stats.channels = m_out.channels.size();
-        m_stats.movies = m_out.movies.size();
-        m_stats.series = m_out.series.size();
-
-        addVirtualCategories(m_out.movieCategories, VirtualCategory::continueWatching,
-                             titles.movieFirst, titles);
-        addVirtualCategories(m_out.seriesCategories, VirtualCategory::recent, titles.seriesFirst,
-                             titles);
-        addVirtualCategories(m_out.channelCategories, VirtualCategory::recent, titles.liveFirst,
-                             titles);
-        return std::move(m_out);
     }
+
+    static std::size_t nextTag(View<Ch> text, std::size_t from)
+    {
+        const View<Ch> tag = Words<Ch>::tag.view();
+        auto at = text.find(tag, from);
+        while (at != View<Ch>::npos) {
+            const auto digit = at + tag.size();
+            if (digit < text.size() && text[digit] >= Ch('0') && text[digit] <= Ch('9'))
+                return at;
+            at = text.find(tag, at + 1);
+        }
+        return View<Ch>::npos;
+    }
+
+    Catalogue &result() { return m_out; }
+    M3uParseStats &stats() { return m_stats; }
+    std::vector<std::pair<qsizetype, QString>> diagnostics;
 
 private:
     using Index = std::unordered_map<View<Ch>, QString, ViewHash>;
@@ -215,26 +209,49 @@ private:
             channel(id, name, logo, upToComma(group), address);
     }
 
-    static const QString &category(Index &index, CategoryList &list, View<Ch> group,
+    // Consecutive entries mostly share their group, so the last one is checked
+    // before the index.
+    struct Section {
+        Index index;
+        View<Ch> lastGroup;
+        const QString *lastId = nullptr;
+    };
+
+    static const QString &category(Section &section, CategoryList &list, View<Ch> group,
                                    const QString &known = QString())
     {
-        auto it = index.find(group);
-        if (it == index.end()) {
+        if (section.lastId && section.lastGroup == group)
+            return *section.lastId;
+        auto it = section.index.find(group);
+        if (it == section.index.end()) {
             const QString id = known.isNull() ? toQString(group) : known;
             list.append(CategoryModel::create(id, id));
-            it = index.emplace(group, id).first;
+            it = section.index.emplace(group, id).first;
         }
+        section.lastGroup = group;
+        section.lastId = &it->second;
         return it->second;
+    }
+
+    // Episodes of one series usually repeat the series' picture.
+    const QString &logoText(View<Ch> logo)
+    {
+        if (!m_lastLogoSet || m_lastLogoView != logo) {
+            m_lastLogo = toQString(logo);
+            m_lastLogoView = logo;
+            m_lastLogoSet = true;
+        }
+        return m_lastLogo;
     }
 
     void movie(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group, View<Ch> address)
     {
-        const QString &categoryId = category(m_movieIndex, m_out.movieCategories, group);
+        const QString &categoryId = category(m_movies, m_out.movieCategories, group);
         m_out.movies.append(ContentModel::fromJson(EntryMap{
             {"id", txt(id)},
             {"category_id", txt(categoryId)},
             {"title", txt(toQString(name))},
-            {"icon", txt(toQString(logo))},
+            {"icon", txt(logoText(logo))},
             {"m3u_url", txt(toQString(address))},
             {"liked", flag(m_marks.favoriteMovies.contains(id))},
             {"watched", flag(m_marks.watchedMovies.contains(id))},
@@ -244,11 +261,11 @@ private:
     void channel(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group,
                  View<Ch> address)
     {
-        const QString &categoryId = category(m_channelIndex, m_out.channelCategories, group);
+        const QString &categoryId = category(m_channels, m_out.channelCategories, group);
         m_out.channels.append(ChannelModel::fromJson(EntryMap{
             {"stream_id", txt(id)},
             {"name", txt(toQString(name))},
-            {"stream_icon", txt(toQString(logo))},
+            {"stream_icon", txt(logoText(logo))},
             {"category_id", txt(categoryId)},
             {"m3u_url", txt(toQString(address))},
             {"liked", flag(m_marks.favoriteChannels.contains(id))},
@@ -279,69 +296,185 @@ private:
         seriesId.remove(QLatin1Char(' '));
         seriesId.remove(QLatin1Char('-'));
         const QString episodeKey = seriesId + QLatin1Char('-') + id;
-        const auto known = m_seriesIndex.find(group);
-        const QString categoryId = known != m_seriesIndex.end() ? known->second : toQString(group);
+        const auto known = m_seriesSection.index.find(group);
+        const QString categoryId =
+            known != m_seriesSection.index.end() ? known->second : toQString(group);
 
-        ContentPtr seriesRecord = ContentModel::fromJson(EntryMap{
+        // A series or season record that would only be dropped (the entry
+        // continues the current run) is not built at all.
+        const bool newSeries = m_out.series.isEmpty() || m_out.series.last()->id != seriesId;
+        const bool newSeason = newSeries || m_seasons.isEmpty()
+                               || m_seasons.last()->seasonNumber != seasonNumber;
+        ContentPtr seriesRecord;
+        if (newSeries)
+            seriesRecord = ContentModel::fromJson(EntryMap{
             {"id", txt(seriesId)},
             {"category_id", txt(categoryId)},
             {"title", txt(seriesTitle)},
             {"liked", flag(m_marks.favoriteSeries.contains(seriesId))},
             {"watched", flag(m_marks.watchedSeries.contains(seriesId))},
         });
-        SeasonPtr season = SeasonModel::fromJson(EntryMap{
-            {"name", txt(QStringLiteral("Season ") + seasonNumber)},
-            {"season_number", txt(seasonNumber)},
-        });
+        SeasonPtr season;
+        if (newSeason)
+            season = SeasonModel::fromJson(EntryMap{
+                {"name", txt(QStringLiteral("Season ") + seasonNumber)},
+                {"season_number", txt(seasonNumber)},
+            });
         EpisodPtr episodeRecord = EpisodModel::fromJson(EntryMap{
             {"id", txt(id)},
             {"series_id", txt(seriesId)},
             {"title", txt(name)},
-            {"movie_image", txt(toQString(logo))},
+            {"movie_image", txt(logoText(logo))},
             {"season", txt(seasonNumber)},
             {"m3u_url", txt(toQString(address))},
             {"liked", flag(m_marks.favoriteEpisods.contains(episodeKey))},
             {"watched", flag(m_marks.watchedEpisods.contains(episodeKey))},
         });
-        category(m_seriesIndex, m_out.seriesCategories, group, categoryId);
+        category(m_seriesSection, m_out.seriesCategories, group, categoryId);
 
         // Series are runs of consecutive episodes with the same series id.
-        if (m_out.series.isEmpty()) {
-            m_out.series.append(seriesRecord);
-        } else if (m_out.series.last()->id != seriesId) {
-            m_out.series.last()->seasons = std::move(m_seasons);
-            m_out.series.last()->episodes = std::move(m_episodes);
-            m_seasons = SeasonList();
-            m_episodes = EpisodList();
+        if (newSeries) {
+            if (!m_out.series.isEmpty()) {
+                m_out.series.last()->seasons = std::move(m_seasons);
+                m_out.series.last()->episodes = std::move(m_episodes);
+                m_seasons = SeasonList();
+                m_episodes = EpisodList();
+            }
             m_out.series.append(seriesRecord);
         }
-        if (m_seasons.isEmpty() || m_seasons.last()->seasonNumber != season->seasonNumber)
+        if (newSeason)
             m_seasons.append(season);
         m_episodes.append(episodeRecord);
         ++m_stats.episodes;
     }
 
     const CatalogueMarks &m_marks;
-    M3uParseStats &m_stats;
-    const M3uDiagnostic &m_diagnostic;
+    M3uParseStats m_stats;
     Catalogue m_out;
-    Index m_movieIndex;
-    Index m_seriesIndex;
-    Index m_channelIndex;
+    Section m_movies;
+    Section m_seriesSection;
+    Section m_channels;
+    QString m_lastLogo;
+    View<Ch> m_lastLogoView;
+    bool m_lastLogoSet = false;
     SeasonList m_seasons;
     EpisodList m_episodes;
 };
+
+// Appends the categories of `more` that `list` does not have yet, in order:
+// the order in which a single pass would have met them.
+void mergeCategories(CategoryList &list, const CategoryList &more)
+{
+    QSet<QString> known;
+    for (const auto &c : list)
+        known.insert(c->id);
+    for (const auto &c : more)
+        if (!known.contains(c->id))
+            list.append(c);
+}
+
+// Joins the result of the second half of a playlist to the first, as if one
+// pass had read both: a series run that crosses the cut becomes one series.
+void mergeInto(Catalogue &a, Catalogue &b)
+{
+    if (!a.series.isEmpty() && !b.series.isEmpty() && a.series.last()->id == b.series.first()->id) {
+        const ContentPtr &joined = a.series.last();
+        const ContentPtr &tail = b.series.first();
+        SeasonList seasons = joined->seasons.value_or(SeasonList());
+        EpisodList episodes = joined->episodes.value_or(EpisodList());
+        const SeasonList more = tail->seasons.value_or(SeasonList());
+        for (qsizetype i = 0; i < more.size(); ++i) {
+            if (i == 0 && !seasons.isEmpty()
+                && seasons.last()->seasonNumber == more.first()->seasonNumber)
+                continue;
+            seasons.append(more.at(i));
+        }
+        episodes += tail->episodes.value_or(EpisodList());
+        joined->seasons = std::move(seasons);
+        joined->episodes = std::move(episodes);
+        b.series.removeFirst();
+    }
+    a.series += b.series;
+    a.movies += b.movies;
+    a.channels += b.channels;
+    mergeCategories(a.movieCategories, b.movieCategories);
+    mergeCategories(a.seriesCategories, b.seriesCategories);
+    mergeCategories(a.channelCategories, b.channelCategories);
+}
+
+// Large playlists are read in two halves at once, cut at an entry tag.
+std::atomic<std::size_t> splitAbove{std::size_t(4) << 20};
 
 template <typename Ch>
 Catalogue parse(View<Ch> text, const CatalogueMarks &marks, const VirtualTitles &titles,
                 M3uParseStats *stats, const M3uDiagnostic &diagnostic)
 {
-    M3uParseStats local;
-    Parser<Ch> parser(marks, stats ? *stats : local, diagnostic);
-    return parser.run(text, titles);
+    const bool hasAttributes = contains(text, Words<Ch>::tvg.view());
+    Parser<Ch> first(marks);
+    Parser<Ch> second(marks);
+    std::size_t cut = View<Ch>::npos;
+    if (hasAttributes && text.size() > splitAbove.load() && std::thread::hardware_concurrency() > 1)
+        cut = Parser<Ch>::nextTag(text, text.size() / 2);
+
+    if (cut == View<Ch>::npos) {
+        first.run(text, 0, hasAttributes);
+    } else {
+        qsizetype before = 0;
+        const View<Ch> head = text.substr(0, cut);
+        for (auto at = Parser<Ch>::nextTag(head, 0); at != View<Ch>::npos;
+             at = Parser<Ch>::nextTag(head, at + 1))
+            ++before;
+        std::exception_ptr failure;
+        std::thread helper([&] {
+            try {
+                second.run(text.substr(cut), before, hasAttributes);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            first.run(head, 0, hasAttributes);
+        } catch (...) {
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        mergeInto(first.result(), second.result());
+    }
+
+    Catalogue out = std::move(first.result());
+    M3uParseStats total = first.stats();
+    total.entries += second.stats().entries;
+    total.skipped += second.stats().skipped;
+    total.ignored += second.stats().ignored;
+    total.episodes += second.stats().episodes;
+    total.channels = out.channels.size();
+    total.movies = out.movies.size();
+    total.series = out.series.size();
+    if (stats)
+        *stats = total;
+    if (diagnostic) {
+        for (const auto &[position, why] : first.diagnostics)
+            diagnostic(position, why);
+        for (const auto &[position, why] : second.diagnostics)
+            diagnostic(position, why);
+    }
+
+    addVirtualCategories(out.movieCategories, VirtualCategory::continueWatching, titles.movieFirst,
+                         titles);
+    addVirtualCategories(out.seriesCategories, VirtualCategory::recent, titles.seriesFirst, titles);
+    addVirtualCategories(out.channelCategories, VirtualCategory::recent, titles.liveFirst, titles);
+    return out;
 }
 
 } // namespace
+
+void setM3uSplitThreshold(std::size_t units)
+{
+    splitAbove = units;
+}
 
 QString m3uErrorLine(qsizetype position, const QString &description)
 {

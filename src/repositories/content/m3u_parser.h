@@ -37,5 +37,10 @@ Catalogue parseM3uText(QStringView text, const CatalogueMarks &marks,
                        const VirtualTitles &titles, M3uParseStats *stats = nullptr,
                        const M3uDiagnostic &diagnostic = {});
 
+// Texts longer than this many bytes (or UTF-16 units) are read in two halves
+// on two threads, with the same result as one pass; 4 MiB unless changed
+// (tests lower it to compare both ways).
+void setM3uSplitThreshold(std::size_t units);
+
 // The diagnostic line the parser prints for a skipped entry.
 QString m3uErrorLine(qsizetype position, const QString &description);
