@@ -104,7 +104,7 @@ void BM_M3uParse200k(benchmark::State &state)
         });
     reportMemory(state, m);
 }
-BENCHMARK(BM_M3uParse200k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_M3uParse200k)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
 
 void BM_XtreamCatalogueFromCache(benchmark::State &state)
 {
@@ -136,7 +136,7 @@ void BM_XtreamCatalogueFromCache(benchmark::State &state)
         });
     reportMemory(state, m);
 }
-BENCHMARK(BM_XtreamCatalogueFromCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_XtreamCatalogueFromCache)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
 
 } // namespace
 
