@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+#include "repositories/player/player_engine_control.h"
+
+struct mpv_event;
+struct mpv_node;
+class MpvCore;
+
+// The player engine: one libmpv instance. Lives on the interface thread; mpv
+// events arrive through the wakeup callback and are drained here. Video is
+// drawn by VideoView items, any number of them over the engine's life (one
+// at a time), without interrupting playback.
+class MpvPlayer : public QObject, public PlayerEngineControl {
+    Q_OBJECT
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
+    // Seconds.
+    Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(double bufferedPosition READ bufferedPosition NOTIFY bufferedPositionChanged)
+    Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    // Lists of {id, title, language}, "auto" and "no" first.
+    Q_PROPERTY(QVariantList audioTracks READ audioTracksVariant NOTIFY tracksChanged)
+    Q_PROPERTY(QVariantList subtitleTracks READ subtitleTracksVariant NOTIFY tracksChanged)
+    Q_PROPERTY(QString audioTrackId READ audioTrackId NOTIFY currentTracksChanged)
+    Q_PROPERTY(QString subtitleTrackId READ subtitleTrackId NOTIFY currentTracksChanged)
+    Q_PROPERTY(QStringList medias READ medias NOTIFY mediasChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(bool released READ isReleased NOTIFY releasedChanged)
+    Q_PROPERTY(int framesRendered READ framesRendered NOTIFY framesRenderedChanged)
+public:
+    explicit MpvPlayer(QObject *parent = nullptr);
+    ~MpvPlayer() override;
+
+    // --- operations ------------------------------------------------------
+    // Replaces what plays and starts the media at `index` at once. Completes
+    // with true once the media is loaded, false on failure or when another
+    // opening replaced it. Waits for a video view to exist before loading.
+    QCoro::Task<bool> open(QStringList medias, int index = 0);
+    Q_INVOKABLE void openMedia(const QStringList &medias, int index = 0);
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void pause();
+    Q_INVOKABLE void playOrPause();
+    Q_INVOKABLE void seek(double seconds);
+    void seekTo(qint64 positionUs) override;
+    void setVolume(double percent) override;
+    Q_INVOKABLE void selectAudioTrack(const QString &id) override;
+    Q_INVOKABLE void selectSubtitleTrack(const QString &id) override;
+    // Completes once the engine has taken the new subtitle track.
+    QCoro::Task<> selectSubtitleTrackAsync(const QString &id);
+    Q_INVOKABLE void release();
+    PlayerSnapshot snapshot() const override;
+
+    // --- video view settings -----------------------------------------------
+    // Subtitle style in logical pixels; colours with their alpha.
+    Q_INVOKABLE void setSubtitleStyle(bool enabled, double size, const QColor &text,
+                                      const QColor &background);
+    Q_INVOKABLE void setSubtitleMargins(double left, double top, double right, double bottom);
+    // Height in logical pixels of the view now showing the video; subtitle
+    // sizes are given in logical pixels and mpv's are relative to 720 lines.
+    void setViewHeight(double height);
+
+    // --- state -----------------------------------------------------------
+    bool playing() const { return m_fileLoaded && !m_paused; }
+    bool buffering() const { return m_loading || m_pausedForCache; }
+    double position() const { return m_positionUs / 1e6; }
+    double duration() const { return m_durationUs / 1e6; }
+    double bufferedPosition() const { return m_bufferedSeconds; }
+    double volume() const { return m_volume; }
+    QVariantList audioTracksVariant() const { return toVariant(m_audioTracks); }
+    QVariantList subtitleTracksVariant() const { return toVariant(m_subtitleTracks); }
+    QString audioTrackId() const { return m_aid; }
+    QString subtitleTrackId() const { return m_sid; }
+    QStringList medias() const { return m_medias; }
+    QString errorText() const { return m_errorText; }
+    bool isReleased() const { return m_released; }
+    int framesRendered() const { return m_framesRendered; }
+
+    std::shared_ptr<MpvCore> core() const { return m_core; }
+    // Reads an mpv property as text (tests and diagnostics).
+    Q_INVOKABLE QString mpvProperty(const QString &name) const;
+
+    // Called by the core and the video items (interface thread).
+    void onRenderContextReady(bool recreated);
+    void noteFrameRendered();
+    void attachWindow(QQuickWindow *window);
+
+signals:
+    void playingChanged(bool playing);
+    void bufferingChanged(bool buffering);
+    void positionChanged();
+    void durationChanged();
+    void bufferedPositionChanged();
+    void volumeChanged();
+    // Every volume asked for, before the engine keeps it within 0..200.
+    void volumeRequested(double percent);
+    void tracksChanged();
+    void currentTracksChanged();
+    void mediasChanged();
+    void errorTextChanged();
+    // A playback error (the media could not be opened or broke off).
+    void errorOccurred(const QString &message);
+    void releasedChanged();
+    void framesRenderedChanged();
+    void firstFrameRendered();
+    void fileLoaded();
+    void endOfFile();
+    // A new video frame is ready to be drawn.
+    void frameReady();
+    void openFinished(int serial, bool ok);
+    void propertySet(quint64 token);
+
+private:
+    void onMpvEvents();
+    void handleEvent(const mpv_event &event);
+    void handlePropertyChange(quint64 id, const void *property);
+    void readTrackList(const mpv_node &node);
+    void setPlayingParts(bool fileLoaded, bool paused);
+    void setBufferingParts(bool loading, bool pausedForCache);
+    void sendLoad();
+    void finishOpen(bool ok);
+    void setPropertyAsync(const char *name, const QString &value, quint64 token = 0);
+    void applySubtitleGeometry();
+    void failOpen(const QString &message);
+    static QVariantList toVariant(const QList<PlayerTrack> &tracks);
+    static PlayerTrack findTrack(const QList<PlayerTrack> &tracks, const QString &id);
+
+    std::shared_ptr<MpvCore> m_core;
+    bool m_released = false;
+    bool m_renderReady = false;
+    QPointer<QQuickWindow> m_window;
+
+    // Opening.
+    QStringList m_medias;
+    int m_mediaIndex = 0;
+    int m_openSerial = 0;
+    bool m_openPending = false;   // an opening waits for its result
+    bool m_loadWaiting = false;   // waits for the render context
+    qint64 m_openEntryId = -1;
+    qint64 m_currentEntryId = -1;
+
+    // Snapshot.
+    bool m_fileLoaded = false;
+    bool m_paused = false;
+    bool m_loading = false;
+    bool m_pausedForCache = false;
+    qint64 m_positionUs = 0;
+    qint64 m_durationUs = 0;
+    double m_bufferedSeconds = 0;
+    double m_volume = 100.0;
+    QList<PlayerTrack> m_audioTracks;
+    QList<PlayerTrack> m_subtitleTracks;
+    QString m_aid = QStringLiteral("auto");
+    QString m_sid = QStringLiteral("auto");
+    QString m_errorText;
+    int m_framesRendered = 0;
+    bool m_screenHold = false;
+    quint64 m_nextToken = 1000;
+
+    // Subtitle style (logical pixels).
+    double m_subSize = 20.0;
+    double m_subMarginX = 20.0;
+    double m_subMarginBottom = 20.0;
+    double m_viewHeight = 720.0;
+};

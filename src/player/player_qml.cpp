@@ -1,0 +1,38 @@
+#include "player/player_qml.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+#include "player/mpv_player.h"
+#include "player/player_controls.h"
+#include "player/video_view.h"
+
+void registerPlayerQmlTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qmlRegisterType<MpvPlayer>("Vantiro", 1, 0, "MpvPlayer");
+    qmlRegisterType<VideoView>("Vantiro", 1, 0, "VideoView");
+    qmlRegisterSingletonType<PlayerControls>("Vantiro", 1, 0, "PlayerControls",
+                                             [](QQmlEngine *, QJSEngine *) -> QObject * {
+                                                 return new PlayerControls;
+                                             });
+}
+
+bool selectVideoGraphicsApi()
+{
+    QOpenGLContext probe;
+    if (probe.create()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        return true;
+    }
+    std::fprintf(stderr, "Vantiro Player Pro: no OpenGL, video is drawn by the software renderer\n");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return false;
+}
