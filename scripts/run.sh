@@ -26,6 +26,9 @@ TMDB_KEY=demo-tmdb-key
 ENV
 export VANTIRO_ENV_FILE="$DATA/.env"
 export VANTIRO_DATA_DIR="$DATA/player"
+# The cast lookups and their pictures come from the local movie-database stand-in.
+export VANTIRO_TMDB_API_HOST="http://127.0.0.1:$PORT/3"
+export VANTIRO_TMDB_IMAGE_HOST="http://127.0.0.1:$PORT"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD_DIR/vantiro-player" "$@"
 else

@@ -15,9 +15,11 @@ QString faceImage(const LooseMap &map, const char *record, QLatin1String key)
 QString tmdbFaceImageBase()
 {
     // The build setting may carry a size path (".../t/p/w500"); only its
-    // scheme and host are the image host.
+    // scheme and host are the image host. VANTIRO_TMDB_IMAGE_HOST in the
+    // environment overrides it (the demo points it at the local stand-in).
     static const QString base = [] {
-        const QUrl url(QStringLiteral(VANTIRO_TMDB_IMAGE_HOST));
+        const QString fromEnv = qEnvironmentVariable("VANTIRO_TMDB_IMAGE_HOST");
+        const QUrl url(fromEnv.isEmpty() ? QStringLiteral(VANTIRO_TMDB_IMAGE_HOST) : fromEnv);
         QString host = url.isValid() && !url.host().isEmpty()
             ? url.scheme() + QStringLiteral("://") + url.authority()
             : QStringLiteral("https://image.tmdb.org");
