@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "state_env.h"
+#include "repositories/content/content_repository.h"
 #include "repositories/storage/storage_repository.h"
 
 using namespace statetest;
@@ -16,7 +17,7 @@ namespace {
 
 QVariantMap details(const char *json)
 {
-    return QJsonDocument::fromJson(QByteArray(json)).object().toVariantMap();
+    return ContentRepository::detailsFromJson(QByteArray(json));
 }
 
 ContentPtr lost()
@@ -69,20 +70,20 @@ private slots:
         QTest::addColumn<QString>("seasons"); // number|title|cover ...
         QTest::addColumn<QString>("episods"); // id|title|picture ...
 
-        QTest::addRow("seasons by number, episodes season after season")
+        QTest::addRow("seasons in the order the provider sent them")
             << QByteArray(R"({"seasons":[{"season_number":1,"name":"First","cover":"c1"},
                                           {"season_number":2,"name":"Second","cover":"c2"}],
                               "episodes":{"2":[{"id":"21","title":"B1","season":2,"info":{"movie_image":"i21"}}],
                                           "1":[{"id":"11","title":"A1","season":1,"info":{"movie_image":"i11"}},
                                                {"id":"12","title":"A2","season":1,"info":{"movie_image":"i12"}}]}})")
-            << "1|First|c1 2|Second|c2"
-            << "11|A1|i11 12|A2|i12 21|B1|i21";
-        QTest::addRow("season ten after season two")
+            << "2|Second|c2 1|First|c1"
+            << "21|B1|i21 11|A1|i11 12|A2|i12";
+        QTest::addRow("season ten sent before season two")
             << QByteArray(R"({"seasons":[],
                               "episodes":{"10":[{"id":"101","title":"X","info":{}}],
                                           "2":[{"id":"21","title":"Y","info":{}}]}})")
-            << "2|Season 2|http://img/lost.jpg 10|Season 10|http://img/lost.jpg"
-            << "21|Y| 101|X|";
+            << "10|Season 10|http://img/lost.jpg 2|Season 2|http://img/lost.jpg"
+            << "101|X| 21|Y|";
         QTest::addRow("key without a known season gets a made-up one with the series picture")
             << QByteArray(R"({"seasons":[{"season_number":1,"name":"S1","cover":"c1"}],
                               "episodes":{"3":[{"id":"31","title":"T","info":{"movie_image":"p"}}]}})")

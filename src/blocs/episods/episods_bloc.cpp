@@ -1,5 +1,7 @@
 #include "blocs/episods/episods_bloc.h"
 
+#include "repositories/content/content_repository.h"
+
 #include <QCoroTimer>
 #include <QSet>
 
@@ -227,7 +229,9 @@ std::pair<SeasonList, EpisodList> EpisodsBloc::buildFromDetails(const ContentMod
     const QVariant episodesValue = details.value(QStringLiteral("episodes"));
     if (isMap(episodesValue)) {
         const QVariantMap map = episodesValue.toMap();
-        keys = orderedSeasonKeys(map);
+        const QStringList sent =
+            details.value(QLatin1String(ContentRepository::episodesKeyOrderKey)).toStringList();
+        keys = sent.isEmpty() ? orderedSeasonKeys(map) : sent;
         for (const QString &key : std::as_const(keys)) {
             const QVariant list = map.value(key);
             if (!isList(list))

@@ -315,16 +315,45 @@ QCoro::Task<Catalogue> ContentRepository::loadProviderCatalogue()
 
 namespace {
 
-QVariantMap detailsFrom(const QByteArray &body)
+// A decoded map sorts its keys, but the season keys of "episodes" are shown in
+// the order the provider sent them; that order is kept beside the map.
+QStringList episodesKeyOrder(const QByteArray &body)
+{
+    QStringList keys;
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(body.constData(), size_t(body.size())).get(root) != simdjson::SUCCESS)
+        return keys;
+    simdjson::dom::object episodes;
+    if (root["episodes"].get_object().get(episodes) != simdjson::SUCCESS)
+        return keys;
+    for (auto field : episodes) {
+        const QString key = QString::fromUtf8(field.key.data(), qsizetype(field.key.size()));
+        if (!keys.contains(key))
+            keys << key;
+    }
+    return keys;
+}
+
+} // namespace
+
+QVariantMap ContentRepository::detailsFromJson(const QByteArray &body)
 {
     try {
         const QVariant answer = parseSmallJson(body);
-        if (answer.typeId() == QMetaType::QVariantMap)
-            return answer.toMap();
+        if (answer.typeId() == QMetaType::QVariantMap) {
+            QVariantMap details = answer.toMap();
+            const QStringList order = episodesKeyOrder(body);
+            if (!order.isEmpty())
+                details.insert(QLatin1String(ContentRepository::episodesKeyOrderKey), order);
+            return details;
+        }
     } catch (const std::exception &) {
     }
     return {};
 }
+
+namespace {
 
 ProgramGuide guideFrom(const QByteArray &body, const QDateTime &present)
 {
@@ -378,7 +407,7 @@ QCoro::Task<QVariantMap> ContentRepository::getDetails(ContentsType type, QStrin
     const Fetched fetched = co_await fetch(url);
     if (!fetched.body)
         co_return QVariantMap();
-    co_return detailsFrom(*fetched.body);
+    co_return detailsFromJson(*fetched.body);
 }
 
 QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)

@@ -86,7 +86,11 @@ public:
     QCoro::Task<Catalogue> loadProviderCatalogue();
     // The provider's detail object unchanged; movie asks for movie details,
     // every other kind for series details. {} on failure.
+    // Series details also carry, under episodesKeyOrderKey, the season keys of
+    // "episodes" in the order the provider sent them (the map itself is sorted).
     QCoro::Task<QVariantMap> getDetails(ContentsType type, QString id);
+    static QVariantMap detailsFromJson(const QByteArray &body);
+    static constexpr const char *episodesKeyOrderKey = "\x01episodes-key-order";
     QCoro::Task<ProgramGuide> getPrograms(QString streamId);
 
     // --- M3U playlists --------------------------------------------------------
