@@ -30,6 +30,43 @@ Ptr findById(const QList<Ptr> &list, const QString &id)
     return nullptr;
 }
 
+// Fresh list objects holding the same records, with `apply` run on the record
+// of `type` and `id` (the mark lives on the record, shared with the screens).
+struct MarkedLists {
+    ContentList movies;
+    ContentList series;
+    ChannelList channels;
+    bool hasKind = false; // the kind has a list here
+    bool found = false;
+};
+
+template <typename Apply>
+MarkedLists markRecord(const ContentState &state, ContentsType type, const QString &id,
+                       Apply apply)
+{
+    MarkedLists m{state.movies, state.series, state.channels};
+    switch (type) {
+    case ContentsType::movie:
+    case ContentsType::series:
+        m.hasKind = true;
+        if (auto item = findById(type == ContentsType::movie ? m.movies : m.series, id)) {
+            apply(*item);
+            m.found = true;
+        }
+        break;
+    case ContentsType::channel:
+        m.hasKind = true;
+        if (auto channel = findById(m.channels, id)) {
+            apply(*channel);
+            m.found = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return m;
+}
+
 } // namespace
 
 ContentBloc::ContentBloc(QObject *parent)
@@ -248,31 +285,12 @@ QCoro::Task<> ContentBloc::_onLike(ContentsType type, QString id, bool value)
     co_await storing;
     if (!self)
         co_return;
-    // New list objects holding the same records: the mark lives on the record.
-    ContentList movies = state().movies;
-    ContentList series = state().series;
-    ChannelList channels = state().channels;
-    switch (type) {
-    case ContentsType::movie:
-    case ContentsType::series: {
-        auto item = findById(type == ContentsType::movie ? movies : series, id);
-        if (!item)
-            co_return;
-        item->liked = value;
-        break;
-    }
-    case ContentsType::channel: {
-        auto channel = findById(channels, id);
-        if (!channel)
-            co_return;
-        channel->liked = value;
-        break;
-    }
-    default:
+    const MarkedLists m =
+        markRecord(state(), type, id, [value](auto &record) { record.liked = value; });
+    if (!m.found)
         co_return;
-    }
     publish(state().copyWith(ContentProcessStatus::LIKED,
-                             {.movies = movies, .series = series, .channels = channels}));
+                             {.movies = m.movies, .series = m.series, .channels = m.channels}));
 }
 
 QCoro::Task<> ContentBloc::_onWatch(ContentsType type, QString id)
@@ -283,30 +301,13 @@ QCoro::Task<> ContentBloc::_onWatch(ContentsType type, QString id)
     co_await storing;
     if (!self)
         co_return;
-    ContentList movies = state().movies;
-    ContentList series = state().series;
-    ChannelList channels = state().channels;
-    switch (type) {
-    case ContentsType::movie:
-    case ContentsType::series: {
-        auto item = findById(type == ContentsType::movie ? movies : series, id);
-        if (!item)
-            co_return;
-        item->watched = true;
-        break;
-    }
-    case ContentsType::channel: {
-        auto channel = findById(channels, id);
-        if (!channel)
-            co_return;
-        channel->watched = true;
-        break;
-    }
-    default:
-        break; // stored, no record to mark (episodes live in the episode state)
-    }
+    const MarkedLists m =
+        markRecord(state(), type, id, [](auto &record) { record.watched = true; });
+    // Other kinds are stored with no record to mark (episodes live in the episode state).
+    if (m.hasKind && !m.found)
+        co_return;
     publish(state().copyWith(ContentProcessStatus::WATCHED,
-                             {.movies = movies, .series = series, .channels = channels}));
+                             {.movies = m.movies, .series = m.series, .channels = m.channels}));
 }
 
 QCoro::Task<> ContentBloc::_onAddToContinueMovies(QString movieId, double progress)
