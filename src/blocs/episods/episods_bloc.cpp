@@ -359,6 +359,19 @@ QCoro::Task<> EpisodsBloc::_onSelectEpisod(bool isSeason, int position)
     }
 }
 
+namespace {
+// Whether a series already carries a mark: itself, or one of its episodes
+// ("series id-episode id" entries).
+bool seriesHasMark(const QStringList &seriesEntries, const QStringList &episodEntries,
+                   const QString &seriesId)
+{
+    return seriesEntries.contains(seriesId)
+           || std::any_of(episodEntries.cbegin(), episodEntries.cend(), [&](const QString &e) {
+                  return beforeFirst(e, QLatin1Char('-')) == seriesId;
+              });
+}
+} // namespace
+
 QCoro::Task<> EpisodsBloc::_onWatch(QPointer<BlocContext> context, QString entry)
 {
     const QPointer<EpisodsBloc> self(this);
@@ -366,13 +379,9 @@ QCoro::Task<> EpisodsBloc::_onWatch(QPointer<BlocContext> context, QString entry
     const QString seriesId = beforeFirst(entry, QLatin1Char('-'));
     const QString episodId = afterLast(entry, QLatin1Char('-'));
 
-    const QStringList watchedSeries = m_storage.getWatchedContents(ContentsType::series);
-    const QStringList watchedEpisods = m_storage.getWatchedContents(ContentsType::episod);
-    const bool seriesSeen =
-        watchedSeries.contains(seriesId)
-        || std::any_of(watchedEpisods.cbegin(), watchedEpisods.cend(), [&](const QString &e) {
-               return beforeFirst(e, QLatin1Char('-')) == seriesId;
-           });
+    const bool seriesSeen = seriesHasMark(m_storage.getWatchedContents(ContentsType::series),
+                                          m_storage.getWatchedContents(ContentsType::episod),
+                                          seriesId);
     if (!seriesSeen && context)
         context->read<ContentBloc>().watched(ContentsType::series, seriesId);
 
@@ -395,13 +404,9 @@ QCoro::Task<> EpisodsBloc::_onLike(QPointer<BlocContext> context, QString entry,
     const QString seriesId = beforeFirst(entry, QLatin1Char('-'));
     const QString episodId = afterLast(entry, QLatin1Char('-'));
 
-    const QStringList favoriteSeries = m_storage.getFavoriteContents(ContentsType::series);
-    const QStringList favoriteEpisods = m_storage.getFavoriteContents(ContentsType::episod);
-    const bool seriesLiked =
-        favoriteSeries.contains(seriesId)
-        || std::any_of(favoriteEpisods.cbegin(), favoriteEpisods.cend(), [&](const QString &e) {
-               return beforeFirst(e, QLatin1Char('-')) == seriesId;
-           });
+    const bool seriesLiked = seriesHasMark(m_storage.getFavoriteContents(ContentsType::series),
+                                           m_storage.getFavoriteContents(ContentsType::episod),
+                                           seriesId);
     if (value && !seriesLiked && context)
         context->read<ContentBloc>().liked(ContentsType::series, seriesId, true);
 
