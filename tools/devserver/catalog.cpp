@@ -448,61 +448,54 @@ void Catalog::prepare(const std::string &baseUrl)
     m_seriesJson = seriesList({});
 }
 
+namespace {
+// One JSON list of the items of a category (all items for an empty id); `num`
+// counts every item, as a panel numbers its whole list.
+template <typename Item, typename Render>
+std::string renderList(const std::vector<Item> &items, const std::string &categoryId,
+                       size_t bytesPerItem, Render render)
+{
+    std::string out = "[";
+    out.reserve(categoryId.empty() ? items.size() * bytesPerItem : 4096);
+    int num = 0;
+    for (const Item &item : items) {
+        ++num;
+        if (!categoryId.empty() && item.categoryId != categoryId)
+            continue;
+        if (out.size() > 1)
+            out += ',';
+        render(out, item, num);
+    }
+    out += ']';
+    return out;
+}
+} // namespace
+
 std::string Catalog::liveStreams(const std::string &categoryId) const
 {
     if (categoryId.empty() && !m_liveStreamsJson.empty())
         return m_liveStreamsJson;
-    std::string out = "[";
-    out.reserve(categoryId.empty() ? channels.size() * 420 : 4096);
-    int num = 0;
-    for (const Channel &c : channels) {
-        ++num;
-        if (!categoryId.empty() && c.categoryId != categoryId)
-            continue;
-        if (out.size() > 1)
-            out += ',';
-        renderChannel(out, c, num);
-    }
-    out += ']';
-    return out;
+    return renderList(channels, categoryId, 420, [this](std::string &out, const Channel &item, int num) {
+        renderChannel(out, item, num);
+    });
 }
 
 std::string Catalog::vodStreams(const std::string &categoryId) const
 {
     if (categoryId.empty() && !m_vodStreamsJson.empty())
         return m_vodStreamsJson;
-    std::string out = "[";
-    out.reserve(categoryId.empty() ? movies.size() * 450 : 4096);
-    int num = 0;
-    for (const Movie &m : movies) {
-        ++num;
-        if (!categoryId.empty() && m.categoryId != categoryId)
-            continue;
-        if (out.size() > 1)
-            out += ',';
-        renderMovie(out, m, num);
-    }
-    out += ']';
-    return out;
+    return renderList(movies, categoryId, 450, [this](std::string &out, const Movie &item, int num) {
+        renderMovie(out, item, num);
+    });
 }
 
 std::string Catalog::seriesList(const std::string &categoryId) const
 {
     if (categoryId.empty() && !m_seriesJson.empty())
         return m_seriesJson;
-    std::string out = "[";
-    out.reserve(categoryId.empty() ? series.size() * 800 : 4096);
-    int num = 0;
-    for (const Series &s : series) {
-        ++num;
-        if (!categoryId.empty() && s.categoryId != categoryId)
-            continue;
-        if (out.size() > 1)
-            out += ',';
-        renderSeries(out, s, num);
-    }
-    out += ']';
-    return out;
+    return renderList(series, categoryId, 800, [this](std::string &out, const Series &item, int num) {
+        renderSeries(out, item, num);
+    });
 }
 
 const Channel *Catalog::channel(const std::string &id) const
