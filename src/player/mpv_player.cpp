@@ -688,3 +688,14 @@ void MpvPlayer::setBufferingParts(bool loading, bool pausedForCache)
     if (was != buffering())
         emit bufferingChanged(buffering());
 }
+
+QCoro::Task<> openAndSelect(QPointer<MpvPlayer> player, QString address, QString subtitle)
+{
+    if (!player)
+        co_return;
+    QStringList medias;
+    medias.append(address);
+    const bool opened = co_await player->open(medias, 0);
+    if (opened && player && !subtitle.isEmpty())
+        player->selectSubtitleTrack(subtitle);
+}

@@ -173,3 +173,7 @@ private:
     double m_subMarginBottom = 20.0;
     double m_viewHeight = 720.0;
 };
+
+// Opens `address` on `player` and, once it is open, selects the subtitle track
+// `subtitle` (nothing when empty). Nothing of it is awaited by the caller.
+QCoro::Task<> openAndSelect(QPointer<MpvPlayer> player, QString address, QString subtitle);

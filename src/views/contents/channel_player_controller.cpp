@@ -1,0 +1,226 @@
+#include "views/contents/channel_player_controller.h"
+
+#include <QCoroSignal>
+
+#include "blocs/bloc_context.h"
+#include "blocs/content/content_bloc.h"
+#include "player/mpv_player.h"
+#include "player/player_controls.h"
+#include "repositories/player/player_repository.h"
+#include "shared/config/service_locator.h"
+#include "shared/navigation/dialog_host.h"
+#include "shared/utils/app_values.h"
+#include "views/app/my_app.h"
+
+namespace {
+
+QCoro::Task<> redrawWhenSelected(QPointer<ChannelPlayerController> self, ContentBloc *bloc, int target)
+{
+    for (int i = 0; i < 50 && self && bloc->state().selectedProgramIndex != target; ++i)
+        co_await qCoro(bloc, &ContentBloc::stateChanged);
+    if (self)
+        self->programSelected();
+}
+
+} // namespace
+
+ChannelPlayerController::ChannelPlayerController(QObject *parent) : QObject(parent) {}
+
+void ChannelPlayerController::programSelected()
+{
+    emit programsChanged();
+    redraw();
+}
+
+ChannelPlayerController::~ChannelPlayerController()
+{
+    // A given engine stays with its owner; only our own is released.
+    if (m_owned && m_player)
+        m_player->release();
+}
+
+BlocContext *ChannelPlayerController::blocs() const
+{
+    if (m_blocs)
+        return m_blocs;
+    return MyApp::instance() ? &MyApp::instance()->context() : nullptr;
+}
+
+MpvPlayer *ChannelPlayerController::player()
+{
+    ensurePlayer();
+    return m_player;
+}
+
+void ChannelPlayerController::setPlayer(MpvPlayer *player)
+{
+    if (m_player == player || !player)
+        return;
+    if (m_owned && m_player) {
+        m_player->release();
+        m_player->deleteLater();
+    }
+    m_owned = false;
+    m_player = player;
+    m_styled = false;
+    emit playerChanged();
+}
+
+void ChannelPlayerController::ensurePlayer()
+{
+    if (!m_player) {
+        m_player = new MpvPlayer(this);
+        m_owned = true;
+        m_styled = false;
+        emit playerChanged();
+    }
+    if (!m_styled) {
+        m_styled = true;
+        // Read once, when the player is made; live margins 16/0/16/24.
+        PlayerControls().applySubtitleStyle(m_player, 16, 0, 16, 24);
+    }
+}
+
+void ChannelPlayerController::setContentKind(const QString &kind)
+{
+    const ContentsType type = kind == QLatin1String("program") ? ContentsType::program
+                                                                : ContentsType::channel;
+    if (type == m_kind)
+        return;
+    m_kind = type;
+    emit itemChanged();
+}
+
+void ChannelPlayerController::setPlay(bool play)
+{
+    if (play == m_play)
+        return;
+    m_play = play;
+    emit playChanged();
+}
+
+void ChannelPlayerController::setChannelId(const QString &id)
+{
+    if (m_channel && m_channel->id == id)
+        return;
+    ChannelPtr found;
+    if (BlocContext *context = blocs())
+        for (const ChannelPtr &c : context->read<ContentBloc>().state().channels)
+            if (c && c->id == id) {
+                found = c;
+                break;
+            }
+    setChannel(found);
+}
+
+void ChannelPlayerController::setChannel(ChannelPtr channel)
+{
+    m_channel = std::move(channel);
+    emit itemChanged();
+}
+
+QString ChannelPlayerController::chooseAddress() const
+{
+    if (!m_channel)
+        return {};
+    if (openPlaylist().isM3uPlaylist)
+        return m_channel->m3uUrl; // catch-up too plays the live address
+    auto &repository = getIt<PlayerRepository>();
+    if (m_kind != ContentsType::program)
+        return repository.getPlayUrl(QStringLiteral("live"), m_channel->id,
+                                     m_channel->containerExtension);
+    BlocContext *context = blocs();
+    if (!context)
+        return {};
+    const auto &state = context->read<ContentBloc>().state();
+    const ProgramList programs = state.programs.value_or(ProgramList{});
+    const int index = state.selectedProgramIndex;
+    if (index < 0 || index >= programs.size() || !programs.at(index))
+        return {};
+    return repository.getProgramPlayUrl(m_channel->id, *programs.at(index));
+}
+
+void ChannelPlayerController::redraw()
+{
+    ensurePlayer();
+    if (!m_player)
+        return;
+    const QString address = chooseAddress();
+    const PlayerSnapshot s = m_player->snapshot();
+    const bool alreadyPlaying = s.playing && !s.medias.isEmpty() && s.medias.first() == address;
+    if (!alreadyPlaying && !address.isEmpty()) {
+        // Live streams and catch-up start without subtitles.
+        openAndSelect(m_player, address, QString::fromLatin1("no"));
+    }
+    if (m_play)
+        m_player->play();
+    else
+        m_player->pause();
+}
+
+void ChannelPlayerController::programSkip(bool next)
+{
+    BlocContext *context = blocs();
+    if (!context)
+        return;
+    auto &content = context->read<ContentBloc>();
+    const ProgramList programs = content.state().programs.value_or(ProgramList{});
+    const int index = content.state().selectedProgramIndex;
+    int target = -1;
+    if (next) {
+        if (index >= programs.size() - 1)
+            return;
+        target = index + 1;
+    } else {
+        if (index <= 0)
+            return;
+        target = index - 1;
+    }
+    if (target < 0 || target >= programs.size())
+        return;
+    if (!programs.at(target) || !programs.at(target)->hasArchive) {
+        DialogHost::instance().showToast(QStringLiteral("Unavailable to play the program"));
+        return;
+    }
+    content.selectProgram(target);
+    // The selection is published asynchronously; redraw once it is current.
+    redrawWhenSelected(this, &content, target);
+}
+
+QVariantMap ChannelPlayerController::item() const
+{
+    if (!m_channel)
+        return {};
+    QVariantList programs;
+    for (const ProgramPtr &p : m_channel->programs.value_or(ProgramList{}))
+        if (p)
+            programs.append(QVariantMap{{QStringLiteral("title"), p->title},
+                                        {QStringLiteral("start"), p->startTimestamp},
+                                        {QStringLiteral("stop"), p->stopTimestamp},
+                                        {QStringLiteral("hasArchive"), p->hasArchive}});
+    return {{QStringLiteral("id"), m_channel->id},
+            {QStringLiteral("title"), m_channel->title},
+            {QStringLiteral("icon"), m_channel->icon},
+            {QStringLiteral("programs"), programs}};
+}
+
+QVariantList ChannelPlayerController::programs() const
+{
+    QVariantList list;
+    BlocContext *context = blocs();
+    if (!context)
+        return list;
+    for (const ProgramPtr &p : context->read<ContentBloc>().state().programs.value_or(ProgramList{}))
+        if (p)
+            list.append(QVariantMap{{QStringLiteral("title"), p->title},
+                                    {QStringLiteral("start"), p->startTimestamp},
+                                    {QStringLiteral("stop"), p->stopTimestamp},
+                                    {QStringLiteral("hasArchive"), p->hasArchive}});
+    return list;
+}
+
+int ChannelPlayerController::selectedProgramIndex() const
+{
+    BlocContext *context = blocs();
+    return context ? context->read<ContentBloc>().state().selectedProgramIndex : -1;
+}

@@ -1,0 +1,321 @@
+#include "views/contents/player_screen_controller.h"
+
+#include "blocs/bloc_context.h"
+#include "blocs/content/content_bloc.h"
+#include "blocs/episods/episods_bloc.h"
+#include "player/mpv_player.h"
+#include "player/player_controls.h"
+#include "repositories/player/player_repository.h"
+#include "shared/config/service_locator.h"
+#include "shared/navigation/dialog_host.h"
+#include "shared/navigation/navigator.h"
+#include "shared/utils/app_values.h"
+#include "views/app/my_app.h"
+
+PlayerScreenController::PlayerScreenController(QObject *parent)
+    : QObject(parent), m_player(new MpvPlayer(this))
+{
+    connect(m_player, &MpvPlayer::positionChanged, this, &PlayerScreenController::onPosition);
+    // Subtitle style: read once, when the screen opens; margin 20 all round.
+    PlayerControls().applySubtitleStyle(m_player, 20, 20, 20, 20);
+}
+
+PlayerScreenController::~PlayerScreenController()
+{
+    if (m_player)
+        m_player->release();
+}
+
+// --- rules ---------------------------------------------------------------------
+
+std::optional<double> PlayerScreenController::saveFraction(qint64 positionSecs, qint64 durationSecs)
+{
+    if (durationSecs <= 0)
+        return std::nullopt;
+    const double fraction = double(positionSecs) / double(durationSecs);
+    if (fraction > 0.05 && fraction < 0.99)
+        return fraction;
+    return std::nullopt;
+}
+
+qint64 PlayerScreenController::resumeTarget(qint64 durationSecs, double progress)
+{
+    return qint64(double(durationSecs) * progress);
+}
+
+int PlayerScreenController::skipIndex(int current, int count, bool next, int chosen)
+{
+    if (chosen >= 0)
+        return chosen < count ? chosen : -1;
+    if (current < 0)
+        return -1;
+    if (next)
+        return current + 1 < count ? current + 1 : -1;
+    return current > 0 ? current - 1 : -1;
+}
+
+// --- state holders --------------------------------------------------------------
+
+BlocContext *PlayerScreenController::blocs() const
+{
+    if (m_blocs)
+        return m_blocs;
+    return MyApp::instance() ? &MyApp::instance()->context() : nullptr;
+}
+
+ContentList PlayerScreenController::categoryMovies() const
+{
+    ContentList list;
+    BlocContext *context = blocs();
+    if (!context || !m_movie)
+        return list;
+    for (const ContentPtr &movie : context->read<ContentBloc>().state().movies)
+        if (movie && movie->categoryId == m_movie->categoryId)
+            list.append(movie);
+    return list;
+}
+
+EpisodList PlayerScreenController::seasonEpisods() const
+{
+    EpisodList list;
+    BlocContext *context = blocs();
+    if (!context)
+        return list;
+    const auto &state = context->read<EpisodsBloc>().state();
+    if (state.selectedSeasonIndex < 0 || state.selectedSeasonIndex >= state.seasons.size())
+        return list;
+    const QString season = state.seasons.at(state.selectedSeasonIndex)->seasonNumber;
+    for (const EpisodPtr &episod : state.episods)
+        if (episod && episod->season == season)
+            list.append(episod);
+    return list;
+}
+
+// --- opening -------------------------------------------------------------------
+
+bool PlayerScreenController::start(const QString &kind, const QString &id)
+{
+    BlocContext *context = blocs();
+    if (!context)
+        return false;
+    if (kind == QLatin1String("episod")) {
+        for (const EpisodPtr &episod : context->read<EpisodsBloc>().state().episods)
+            if (episod && episod->id == id) {
+                startEpisod(episod);
+                return true;
+            }
+        return false;
+    }
+    for (const ContentPtr &movie : context->read<ContentBloc>().state().movies)
+        if (movie && movie->id == id) {
+            startMovie(movie);
+            return true;
+        }
+    return false;
+}
+
+void PlayerScreenController::startMovie(ContentPtr movie)
+{
+    m_kind = ContentsType::movie;
+    m_movie = std::move(movie);
+    m_episod.reset();
+    m_progress = m_movie ? m_movie->progress : 0;
+    m_resumeAsked = false;
+    emit itemChanged();
+    openCurrent(true);
+}
+
+void PlayerScreenController::startEpisod(EpisodPtr episod)
+{
+    m_kind = ContentsType::episod;
+    m_episod = std::move(episod);
+    m_movie.reset();
+    m_progress = m_episod ? m_episod->progress : 0;
+    m_resumeAsked = false;
+    emit itemChanged();
+    emit episodesChanged();
+    openCurrent(true);
+}
+
+void PlayerScreenController::openCurrent(bool selectAuto)
+{
+    if (!m_player)
+        return;
+    QString ownAddress;
+    QString id;
+    QString extension;
+    if (m_kind == ContentsType::episod && m_episod) {
+        ownAddress = m_episod->m3uUrl;
+        id = m_episod->id;
+        extension = m_episod->extension;
+    } else if (m_movie) {
+        ownAddress = m_movie->m3uUrl;
+        id = m_movie->id;
+        extension = m_movie->extension;
+    } else {
+        return;
+    }
+    // The address carries the account password: it is never logged.
+    m_playAddress = openPlaylist().isM3uPlaylist
+                        ? ownAddress
+                        : getIt<PlayerRepository>().getPlayUrl(
+                              m_kind == ContentsType::episod ? QStringLiteral("series")
+                                                             : QStringLiteral("movie"),
+                              id, extension);
+    openAndSelect(m_player, m_playAddress, selectAuto ? QString::fromLatin1("auto") : QString());
+}
+
+// --- resume prompt ----------------------------------------------------------------
+
+void PlayerScreenController::onPosition()
+{
+    if (!m_player || m_progress <= 0 || m_resumeAsked)
+        return;
+    const qint64 seconds = qint64(m_player->position());
+    if (seconds <= 1)
+        return;
+    m_resumeAsked = true;
+    emit resumeAskedChanged();
+    const qint64 target = resumeTarget(qint64(m_player->duration()), m_progress);
+    emit resumeRequested(target);
+    QPointer<PlayerScreenController> self(this);
+    DialogHost::instance().showYesNoAlertDialog(
+        QStringLiteral("Resume"), QStringLiteral("Resume playback from last position?"),
+        [self, target] {
+            if (self)
+                self->resumeTo(target);
+        });
+}
+
+void PlayerScreenController::resumeTo(qint64 seconds)
+{
+    if (m_player)
+        m_player->seekTo(seconds * 1000000);
+}
+
+// --- saving, skipping, leaving ------------------------------------------------------
+
+void PlayerScreenController::savePosition()
+{
+    if (!m_player)
+        return;
+    const PlayerSnapshot s = m_player->snapshot();
+    const auto fraction = saveFraction(s.positionUs / 1000000, s.durationUs / 1000000);
+    BlocContext *context = blocs();
+    if (!fraction || !context)
+        return;
+    if (m_kind == ContentsType::episod && m_episod)
+        context->read<EpisodsBloc>().addToContinueEpisods(
+            m_episod->seriesId + QLatin1Char(':') + m_episod->id, *fraction);
+    else if (m_movie)
+        context->read<ContentBloc>().addToContinueMovies(m_movie->id, *fraction);
+}
+
+void PlayerScreenController::skip(bool next, int chosenEpisod)
+{
+    savePosition();
+    BlocContext *context = blocs();
+    if (!context)
+        return;
+    if (m_kind == ContentsType::movie) {
+        const ContentList list = categoryMovies();
+        int current = -1;
+        for (int i = 0; i < list.size(); ++i)
+            if (m_movie && list.at(i)->id == m_movie->id)
+                current = i;
+        if (current < 0)
+            return;
+        const int target = skipIndex(current, int(list.size()), next);
+        if (target < 0)
+            return;
+        m_movie = list.at(target);
+        context->read<ContentBloc>().watched(ContentsType::movie, m_movie->id);
+    } else {
+        const EpisodList list = seasonEpisods();
+        int current = -1;
+        for (int i = 0; i < list.size(); ++i)
+            if (m_episod && list.at(i)->id == m_episod->id)
+                current = i;
+        if (current < 0)
+            return;
+        const int target = skipIndex(current, int(list.size()), next, chosenEpisod);
+        if (target < 0)
+            return;
+        m_episod = list.at(target);
+        auto &episods = context->read<EpisodsBloc>();
+        episods.selectEpisod(false, target);
+        episods.watched(m_episod->seriesId + QLatin1Char('-') + m_episod->id);
+    }
+    m_progress = m_kind == ContentsType::movie ? m_movie->progress : m_episod->progress;
+    m_resumeAsked = false;
+    emit itemChanged();
+    emit resumeAskedChanged();
+    openCurrent(false); // the subtitle choice stays as it is
+}
+
+void PlayerScreenController::recordWatched()
+{
+    BlocContext *context = blocs();
+    if (!context)
+        return;
+    if (m_kind == ContentsType::episod && m_episod)
+        context->read<EpisodsBloc>().watched(m_episod->seriesId + QLatin1Char('-') + m_episod->id);
+    else if (m_movie)
+        context->read<ContentBloc>().watched(ContentsType::movie, m_movie->id);
+}
+
+void PlayerScreenController::leave()
+{
+    savePosition();
+    emit closeRequested();
+    Navigator::instance().pop();
+}
+
+void PlayerScreenController::episodeChosen(int index)
+{
+    setEpisodeListShown(false);
+    if (index >= 0)
+        skip(true, index);
+}
+
+void PlayerScreenController::setEpisodeListShown(bool shown)
+{
+    if (shown == m_episodeListShown)
+        return;
+    m_episodeListShown = shown;
+    if (shown)
+        emit episodesChanged();
+    emit episodeListShownChanged();
+}
+
+// --- read-outs ---------------------------------------------------------------------
+
+QVariantMap PlayerScreenController::item() const
+{
+    if (m_kind == ContentsType::episod && m_episod)
+        return {{QStringLiteral("id"), m_episod->id},
+                {QStringLiteral("seriesId"), m_episod->seriesId},
+                {QStringLiteral("title"), m_episod->title},
+                {QStringLiteral("icon"), m_episod->icon}};
+    if (m_movie)
+        return {{QStringLiteral("id"), m_movie->id},
+                {QStringLiteral("title"), m_movie->title},
+                {QStringLiteral("icon"), m_movie->icon}};
+    return {};
+}
+
+QVariantList PlayerScreenController::episodes() const
+{
+    QVariantList list;
+    for (const EpisodPtr &e : seasonEpisods())
+        list.append(QVariantMap{{QStringLiteral("id"), e->id},
+                                {QStringLiteral("title"), e->title},
+                                {QStringLiteral("icon"), e->icon}});
+    return list;
+}
+
+int PlayerScreenController::selectedEpisodIndex() const
+{
+    BlocContext *context = blocs();
+    return context ? context->read<EpisodsBloc>().state().selectedEpisodIndex : -1;
+}

@@ -1,0 +1,480 @@
+import QtQuick
+import QtQuick.Controls
+import Vantiro
+
+// The layer over the video of both players: status indicator (always), and an
+// overlay shown on pointer movement (top bar, volume column, bottom panel).
+// Keys act whether the overlay is shown or not.
+FocusScope {
+    id: root
+    objectName: "playerControlBar"
+
+    // --- inputs ------------------------------------------------------------
+    property MpvPlayer player
+    property string contentKind: "movie"     // movie, episod, channel, program
+    // {id, title, icon, programs: [{title, start, stop, hasArchive}]}
+    property var item: ({})
+    // Catch-up: the content state's guide and selected entry.
+    property var programs: []
+    property int selectedProgramIndex: -1
+    signal back()
+    signal skip(bool next)
+    signal episodes()
+    // Emitted once, when the bar is first shown (the player records the view).
+    signal firstShown()
+
+    // --- state -------------------------------------------------------------
+    property bool overlayVisible: false
+    property string status: "none"           // none, playing, buffering, error
+    readonly property bool narrow: root.Window.window ? width < root.Window.window.width / 2 : false
+    readonly property string title: (contentKind === "movie" || contentKind === "episod") && item
+                                     ? (item.title || "") : ""
+    readonly property bool live: contentKind === "channel" || contentKind === "program"
+    readonly property bool windowFullScreen: root.Window.window
+                                             ? root.Window.window.visibility === Window.FullScreen : false
+
+    focus: true
+
+    function goBack() {
+        if (root.contentKind === "channel")
+            root.back()
+        else
+            PlayerControls.askStopPlayback(function() { root.back() })
+    }
+    function toggleFullScreen() {
+        const w = root.Window.window
+        if (!w)
+            return
+        if (w.visibility === Window.FullScreen)
+            w.showNormal()
+        else
+            w.showFullScreen()
+    }
+    function chooseTrack(subtitles) {
+        const choice = subtitles ? PlayerControls.setSubtitle(root.player)
+                                 : PlayerControls.setAutioTrack(root.player)
+        if (!choice.tracks)
+            return
+        const player = root.player
+        DialogHost.showAlertDialog({
+            content: trackDialog,
+            contentProps: {
+                tracks: choice.tracks,
+                preselected: choice.preselected,
+                action: function(index) {
+                    const id = choice.tracks[index].id
+                    if (subtitles) {
+                        player.selectSubtitleTrack(id)
+                        root.redraw()
+                    } else {
+                        player.selectAudioTrack(id)
+                    }
+                }
+            },
+            title: choice.title,
+            width: choice.width,
+            height: choice.height,
+            padding: [5, 0, 5, 15]
+        })
+    }
+    function redraw() { root.tick++ }
+    property int tick: 0
+
+    Component {
+        id: trackDialog
+        SetSubtitleWidget {}
+    }
+
+    Keys.onPressed: (event) => {
+        switch (event.key) {
+        case Qt.Key_Escape: root.goBack(); break
+        case Qt.Key_Space: if (root.player) root.player.playOrPause(); break
+        case Qt.Key_Right: PlayerControls.seekForward(root.player); break
+        case Qt.Key_Left: PlayerControls.seekPreview(root.player); break
+        case Qt.Key_Up: PlayerControls.volumUp(root.player); break
+        case Qt.Key_Down: PlayerControls.volumDown(root.player); break
+        default: return
+        }
+        event.accepted = true
+    }
+
+    Connections {
+        target: root.player
+        function onBufferingChanged(buffering) { root.status = buffering ? "buffering" : "playing" }
+        function onErrorOccurred(message) { root.status = "error" }
+        function onPlayingChanged(playing) { if (playing) root.status = "playing" }
+    }
+
+    Component.onCompleted: {
+        if (root.player && root.player.playing)
+            root.status = "playing"
+        root.forceActiveFocus()
+        root.firstShown()
+    }
+
+    // --- status indicator ----------------------------------------------------
+    LoadingWidget {
+        objectName: "bufferingIndicator"
+        anchors.centerIn: parent
+        size: 80
+        visible: root.status === "buffering"
+    }
+    NosignalWidget {
+        objectName: "noSignal"
+        anchors.centerIn: parent
+        visible: root.status === "error"
+    }
+
+    // --- showing and hiding ------------------------------------------------------
+    MouseArea {
+        id: hoverArea
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+        onPositionChanged: {
+            if (!root.overlayVisible) {
+                root.overlayVisible = true
+                hideTimer.start()
+            }
+        }
+        onExited: root.overlayVisible = false
+    }
+    Timer {
+        id: hideTimer
+        interval: 7000
+        repeat: false
+        onTriggered: root.overlayVisible = false
+    }
+
+    Item {
+        id: overlay
+        objectName: "overlay"
+        anchors.fill: parent
+        visible: root.overlayVisible && !root.narrow
+
+        // Top bar.
+        Rectangle {
+            id: topBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 60
+            color: "#99000000"
+
+            BackBtn {
+                anchors.left: parent.left
+                anchors.leftMargin: 15
+                anchors.verticalCenter: parent.verticalCenter
+                activeFocusOnTab: false
+                onClicked: root.windowFullScreen ? root.toggleFullScreen() : root.goBack()
+            }
+            Text {
+                objectName: "titleText"
+                anchors.centerIn: parent
+                width: parent.width - 400
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                text: root.title
+                color: Ui.textColor
+                font: Ui.style(Ui.titleLarge, 20)
+            }
+            TimeCounter {
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        // Middle: volume column (left), picture-in-picture (right).
+        Column {
+            id: volumeColumn
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.bottom: bottomPanel.top
+            anchors.bottomMargin: 10
+            spacing: 6
+            PlayerIconButton {
+                objectName: "volumeUpButton"
+                glyph: "\u2795"
+                anchors.horizontalCenter: parent.horizontalCenter
+                onClicked: {
+                    if (root.player && root.player.volume < 200) {
+                        PlayerControls.volumUp(root.player)
+                        root.redraw()
+                    }
+                }
+            }
+            Slider {
+                id: volumeSlider
+                objectName: "volumeSlider"
+                orientation: Qt.Vertical
+                from: 0
+                to: 1
+                height: 120
+                focusPolicy: Qt.NoFocus
+                anchors.horizontalCenter: parent.horizontalCenter
+                value: root.player ? root.player.volume / 200 : 0.5
+                onMoved: if (root.player) root.player.volume = 200 * value
+            }
+            PlayerIconButton {
+                objectName: "volumeDownButton"
+                glyph: "\u2796"
+                anchors.horizontalCenter: parent.horizontalCenter
+                onClicked: {
+                    if (root.player && root.player.volume > 0) {
+                        PlayerControls.volumDown(root.player)
+                        root.redraw()
+                    }
+                }
+            }
+        }
+        PlayerIconButton {
+            objectName: "pipButton"
+            glyph: "\u29C9"
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.bottom: bottomPanel.top
+            anchors.bottomMargin: 10
+        }
+
+        // Bottom panel.
+        Rectangle {
+            id: bottomPanel
+            objectName: "bottomPanel"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: panelColumn.implicitHeight + 20
+            color: "#99000000"
+
+            Column {
+                id: panelColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 10
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                spacing: 4
+
+                ChannelInfo {
+                    width: parent.width
+                    visible: root.live
+                    channel: root.item
+                    programs: root.contentKind === "program" ? root.programs
+                                                             : (root.item && root.item.programs ? root.item.programs : [])
+                    currentIndex: root.contentKind === "program" ? root.selectedProgramIndex : 0
+                }
+                SeekBar {
+                    width: parent.width
+                    player: root.player
+                }
+                PlayerIndicator {
+                    width: parent.width
+                    height: 26
+                    player: root.player
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 24
+                    PlayerIconButton { objectName: "previousButton"; glyph: "\u23EE"; onClicked: root.skip(false) }
+                    PlayerIconButton { objectName: "backwardButton"; glyph: "\u23EA"; onClicked: PlayerControls.seekPreview(root.player) }
+                    PlayerIconButton {
+                        objectName: "playPauseButton"
+                        glyph: root.player && root.player.playing ? "\u23F8" : "\u25B6"
+                        size: 40
+                        onClicked: if (root.player) root.player.playOrPause()
+                    }
+                    PlayerIconButton { objectName: "forwardButton"; glyph: "\u23E9"; onClicked: PlayerControls.seekForward(root.player) }
+                    PlayerIconButton { objectName: "nextButton"; glyph: "\u23ED"; onClicked: root.skip(true) }
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 24
+                    PlayerIconButton { objectName: "audioButton"; glyph: "\u266B"; onClicked: root.chooseTrack(false) }
+                    PlayerIconButton {
+                        objectName: "subtitleButton"
+                        icon: "subtitle.png"
+                        onClicked: root.chooseTrack(true)
+                    }
+                    PlayerIconButton {
+                        objectName: "fullScreenButton"
+                        glyph: root.windowFullScreen ? "\u2922" : "\u26F6"
+                        size: 40
+                        onClicked: root.toggleFullScreen()
+                    }
+                }
+                PlayerIconButton {
+                    objectName: "episodesButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: root.contentKind === "episod"
+                    glyph: "\u25BC"
+                    onClicked: root.episodes()
+                }
+            }
+        }
+    }
+
+    // --- pieces ----------------------------------------------------------------
+    component PlayerIconButton: Item {
+        id: button
+        property string glyph
+        property string icon
+        property real size: 30
+        signal clicked()
+        width: size + 10
+        height: size + 10
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: buttonMouse.containsMouse ? "#33ffffff" : "transparent"
+        }
+        Text {
+            anchors.centerIn: parent
+            visible: button.icon === ""
+            text: button.glyph
+            color: Ui.textColor
+            font.pixelSize: button.size * 0.8
+        }
+        Image {
+            anchors.centerIn: parent
+            visible: button.icon !== ""
+            source: button.icon !== "" ? Ui.image(button.icon) : ""
+            width: button.size
+            height: button.size
+            fillMode: Image.PreserveAspectFit
+        }
+        MouseArea {
+            id: buttonMouse
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: button.clicked()
+        }
+    }
+
+    // The seek bar: 3.2 high (5.6 under the pointer) in an area 20 high; the
+    // played part and the 12-pixel thumb in white, the rest and the buffered
+    // part in white at 24 %.
+    component SeekBar: Item {
+        id: bar
+        property MpvPlayer player
+        readonly property real duration: player ? player.duration : 0
+        readonly property real fraction: duration > 0 ? Math.min(1, player.position / duration) : 0
+        readonly property real bufferedFraction: duration > 0 ? Math.min(1, player.bufferedPosition / duration) : 0
+        height: 20
+        Rectangle {
+            id: track
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            height: seekMouse.containsMouse ? 5.6 : 3.2
+            radius: height / 2
+            color: "#3dffffff"
+            Rectangle {
+                width: parent.width * bar.bufferedFraction
+                height: parent.height
+                radius: parent.radius
+                color: "#3dffffff"
+            }
+            Rectangle {
+                width: parent.width * bar.fraction
+                height: parent.height
+                radius: parent.radius
+                color: "white"
+            }
+        }
+        Rectangle {
+            x: bar.width * bar.fraction - 6
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            height: 12
+            radius: 6
+            color: "white"
+        }
+        MouseArea {
+            id: seekMouse
+            anchors.fill: parent
+            hoverEnabled: true
+            function seekAt(x) {
+                if (bar.player && bar.duration > 0)
+                    bar.player.seek(Math.max(0, Math.min(1, x / width)) * bar.duration)
+            }
+            onPressed: (mouse) => seekAt(mouse.x)
+            onPositionChanged: (mouse) => { if (pressed) seekAt(mouse.x) }
+        }
+    }
+
+    component ChannelInfo: Column {
+        id: info
+        property var channel: ({})
+        property var programs: []
+        property int currentIndex: 0
+        readonly property var current: programs && currentIndex >= 0 && currentIndex < programs.length
+                                       ? programs[currentIndex] : null
+        readonly property var next: programs && currentIndex >= 0 && currentIndex + 1 < programs.length
+                                    ? programs[currentIndex + 1] : null
+        spacing: 6
+        Row {
+            spacing: 12
+            Rectangle {
+                width: 80
+                height: 45
+                radius: 8
+                clip: true
+                color: "#222222"
+                ContentDefaultImage { anchors.fill: parent; visible: logo.status !== Image.Ready }
+                Image {
+                    id: logo
+                    anchors.fill: parent
+                    source: info.channel && info.channel.icon ? info.channel.icon : ""
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: info.channel && info.channel.title ? info.channel.title : ""
+                color: Ui.textColor
+                font: Ui.style(Ui.titleLarge, 18)
+            }
+        }
+        Item {
+            width: parent.width
+            height: 24
+            visible: info.current !== null || info.next !== null
+            ProgramLine { anchors.left: parent.left; program: info.current; visible: info.current !== null }
+            ProgramLine { anchors.right: parent.right; program: info.next; visible: info.next !== null }
+        }
+    }
+
+    component ProgramLine: Row {
+        id: line
+        property var program: null
+        spacing: 0
+        Rectangle {
+            visible: line.program !== null && PlayerControls.isProgramLive(line.program.start, line.program.stop)
+            width: liveText.implicitWidth + 10
+            height: 20
+            radius: 4
+            color: "#d32f2f"
+            Text { id: liveText; anchors.centerIn: parent; text: "Live"; color: "white"; font.pixelSize: 12 }
+        }
+        Item {
+            width: 5
+            height: 1
+            visible: line.program !== null && PlayerControls.isProgramLive(line.program.start, line.program.stop)
+        }
+        Text {
+            width: 80
+            text: line.program ? PlayerControls.clockText(Number(line.program.start) * 1000) : ""
+            color: Ui.textColor
+            font: Ui.style(Ui.bodyMedium, 14)
+        }
+        Text {
+            text: line.program ? PlayerControls.decodeTitle(line.program.title) : ""
+            color: Ui.textColor
+            font: Ui.style(Ui.bodyMedium, 14)
+            elide: Text.ElideRight
+        }
+    }
+}
