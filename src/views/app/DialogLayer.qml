@@ -27,7 +27,7 @@ Item {
         const next = toastQueue.shift()
         toast.text = next.text
         toast.width = next.width
-        toast.bottom = next.bottom
+        toast.bottomDistance = next.bottom
         toast.visible = true
         toastTimer.restart()
     }
@@ -38,11 +38,11 @@ Item {
         property string text
         // Distance of the lower edge above the window's lower edge; negative
         // means 30 below the middle of the window.
-        property real bottom: -1
+        property real bottomDistance: -1
         z: 100
         visible: false
         x: (layer.width - width) / 2
-        y: layer.height - (bottom >= 0 ? bottom : layer.height / 2 - 30) - height
+        y: layer.height - (bottomDistance >= 0 ? bottomDistance : layer.height / 2 - 30) - height
         height: toastText.implicitHeight + 30
         radius: height / 2
         color: "#4d000000"
@@ -99,7 +99,7 @@ Item {
         if (dialogs.length > 0)
             dialogs[dialogs.length - 1].dismiss()
     }
-    function top() {
+    function topDialog() {
         return dialogs.length > 0 ? dialogs[dialogs.length - 1] : null
     }
 

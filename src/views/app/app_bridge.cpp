@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QWindow>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -145,7 +146,7 @@ void AppBridge::setFullScreen(bool on)
     if (on) {
         // The window is not resizable by the user; lift the fixed size for the
         // full-screen video and put it back afterwards.
-        m_window->setMaximumSize(QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX));
+        m_window->setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
         m_window->showFullScreen();
     } else {
         m_window->showNormal();

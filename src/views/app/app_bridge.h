@@ -5,7 +5,7 @@
 #include <QQmlEngine>
 #include <QVariantMap>
 
-class QQuickWindow;
+#include <QQuickWindow>
 
 // What QML screens need from the program core, as one singleton `App`:
 // the word table, the device's address and key, the provider account's expiry,

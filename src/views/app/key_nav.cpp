@@ -59,28 +59,28 @@ bool KeyNav::move(QQuickItem *from, int key)
         bool inBeam = false;
         switch (key) {
         case Qt::Key_Right:
-            if (there.center().x() <= here.center().x() + 0.5)
+            if (there.center().x() <= here.right())
                 continue;
             ahead = std::max(0.0, there.left() - here.right());
             aside = std::abs(there.center().y() - here.center().y());
             inBeam = there.top() < here.bottom() && there.bottom() > here.top();
             break;
         case Qt::Key_Left:
-            if (there.center().x() >= here.center().x() - 0.5)
+            if (there.center().x() >= here.left())
                 continue;
             ahead = std::max(0.0, here.left() - there.right());
             aside = std::abs(there.center().y() - here.center().y());
             inBeam = there.top() < here.bottom() && there.bottom() > here.top();
             break;
         case Qt::Key_Down:
-            if (there.center().y() <= here.center().y() + 0.5)
+            if (there.center().y() <= here.bottom())
                 continue;
             ahead = std::max(0.0, there.top() - here.bottom());
             aside = std::abs(there.center().x() - here.center().x());
             inBeam = there.left() < here.right() && there.right() > here.left();
             break;
         case Qt::Key_Up:
-            if (there.center().y() >= here.center().y() - 0.5)
+            if (there.center().y() >= here.top())
                 continue;
             ahead = std::max(0.0, here.top() - there.bottom());
             aside = std::abs(there.center().x() - here.center().x());
@@ -91,8 +91,16 @@ bool KeyNav::move(QQuickItem *from, int key)
         }
         // Items lined up with the current one win over closer ones off to the side.
         const double score = (inBeam ? 0.0 : 1e6) + ahead + 2.0 * aside;
-        if (score < bestScore) {
-            bestScore = score;
+        // Equal candidates: the one first in reading order (upper, then left).
+        const bool tie = best && std::abs(score - bestScore) < 4.0; // pixel rounding
+        bool earlier = false;
+        if (tie) {
+            const QRectF other = best->mapRectToItem(scope, best->boundingRect());
+            earlier = std::abs(there.top() - other.top()) > 0.5 ? there.top() < other.top()
+                                                                 : there.left() < other.left();
+        }
+        if ((!tie && score < bestScore) || earlier) {
+            bestScore = std::min(score, bestScore);
             best = item;
         }
     }

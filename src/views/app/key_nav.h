@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QQmlEngine>
 
-class QQuickItem;
+#include <QQuickItem>
 
 // Moves keyboard focus among the keyboard buttons by direction (rule: keys a
 // screen does not use move focus the toolkit's usual way). The candidates are

@@ -68,6 +68,8 @@ QQmlApplicationEngine &MyApp::engine()
 {
     if (!m_engine) {
         m_engine = std::make_unique<QQmlApplicationEngine>();
+        // The Vantiro module's qmldir sits at qrc:/Vantiro/.
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
         m_engine->addImageProvider(QStringLiteral("qrcode"), new QrImageProvider);
     }
     return *m_engine;

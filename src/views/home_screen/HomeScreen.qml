@@ -30,11 +30,14 @@ BackgroundWidget {
             event.accepted = true
             return
         }
-        // Nothing focused yet (a click elsewhere): the first arrow picks Live.
         if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
                 || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
             event.accepted = true
-            live.forceActiveFocus(Qt.TabFocusReason)
+            // Nothing focused (a click elsewhere): the first arrow picks Live.
+            // An arrow a button could not use (no button that way) stays put.
+            const focused = home.Window.activeFocusItem
+            if (!focused || focused === home)
+                live.forceActiveFocus(Qt.TabFocusReason)
         }
     }
 

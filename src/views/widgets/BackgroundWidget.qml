@@ -9,7 +9,9 @@ FocusScope {
     id: root
     default property alias content: holder.data
     readonly property bool keyNavScope: true
-    anchors.fill: parent
+    // The screen stack sizes its screens itself; elsewhere fill the parent.
+    width: parent ? parent.width : 1280
+    height: parent ? parent.height : 720
 
     Image {
         id: picture
