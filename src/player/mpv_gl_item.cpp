@@ -75,8 +75,6 @@ private:
 
 MpvGlItem::MpvGlItem(QQuickItem *parent) : QQuickFramebufferObject(parent)
 {
-    // Qt draws the framebuffer bottom-up; mpv renders top-down into it.
-    setMirrorVertically(true);
 }
 
 void MpvGlItem::setPlayer(MpvPlayer *player)

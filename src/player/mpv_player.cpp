@@ -256,8 +256,12 @@ void MpvPlayer::onRenderContextReady(bool recreated)
 
 void MpvPlayer::play()
 {
-    if (m_core)
-        setPropertyAsync(MpvNames::pause, QStringLiteral("no"));
+    if (!m_core)
+        return;
+    setPropertyAsync(MpvNames::pause, QStringLiteral("no"));
+    // Both directions follow at once: a quick pause and play can reach the
+    // observer as no change at all.
+    setPlayingParts(m_fileLoaded, false);
 }
 
 void MpvPlayer::pause()

@@ -205,6 +205,7 @@ private slots:
         // The second English track is not offered: nothing is preselected.
         QCoro::waitFor(player.selectSubtitleTrackAsync(subs.at(3).id));
         QTRY_COMPARE(player.mpvProperty(QStringLiteral("sid")), subs.at(3).id);
+        QTRY_COMPARE(player.subtitleTrackId(), subs.at(3).id);
         choice = controls.setSubtitle(&player);
         QCOMPARE(choice.value(QStringLiteral("preselected")).toInt(), -1);
         player.selectSubtitleTrack(subs.at(4).id);

@@ -195,7 +195,7 @@ FocusScope {
             spacing: 6
             PlayerIconButton {
                 objectName: "volumeUpButton"
-                glyph: "\u2795"
+                glyph: "+"
                 anchors.horizontalCenter: parent.horizontalCenter
                 onClicked: {
                     if (root.player && root.player.volume < 200) {
@@ -218,7 +218,7 @@ FocusScope {
             }
             PlayerIconButton {
                 objectName: "volumeDownButton"
-                glyph: "\u2796"
+                glyph: "\u2212"
                 anchors.horizontalCenter: parent.horizontalCenter
                 onClicked: {
                     if (root.player && root.player.volume > 0) {
@@ -230,7 +230,7 @@ FocusScope {
         }
         PlayerIconButton {
             objectName: "pipButton"
-            glyph: "\u29C9"
+            glyph: "\u25A3"
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.bottom: bottomPanel.top
@@ -277,16 +277,16 @@ FocusScope {
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 24
-                    PlayerIconButton { objectName: "previousButton"; glyph: "\u23EE"; onClicked: root.skip(false) }
-                    PlayerIconButton { objectName: "backwardButton"; glyph: "\u23EA"; onClicked: PlayerControls.seekPreview(root.player) }
+                    PlayerIconButton { objectName: "previousButton"; glyph: "|\u25C0"; onClicked: root.skip(false) }
+                    PlayerIconButton { objectName: "backwardButton"; glyph: "\u25C0\u25C0"; onClicked: PlayerControls.seekPreview(root.player) }
                     PlayerIconButton {
                         objectName: "playPauseButton"
-                        glyph: root.player && root.player.playing ? "\u23F8" : "\u25B6"
+                        glyph: root.player && root.player.playing ? "\u2016" : "\u25B6"
                         size: 40
                         onClicked: if (root.player) root.player.playOrPause()
                     }
-                    PlayerIconButton { objectName: "forwardButton"; glyph: "\u23E9"; onClicked: PlayerControls.seekForward(root.player) }
-                    PlayerIconButton { objectName: "nextButton"; glyph: "\u23ED"; onClicked: root.skip(true) }
+                    PlayerIconButton { objectName: "forwardButton"; glyph: "\u25B6\u25B6"; onClicked: PlayerControls.seekForward(root.player) }
+                    PlayerIconButton { objectName: "nextButton"; glyph: "\u25B6|"; onClicked: root.skip(true) }
                 }
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -299,7 +299,7 @@ FocusScope {
                     }
                     PlayerIconButton {
                         objectName: "fullScreenButton"
-                        glyph: root.windowFullScreen ? "\u2922" : "\u26F6"
+                        glyph: root.windowFullScreen ? "\u25A0" : "\u25A1"
                         size: 40
                         onClicked: root.toggleFullScreen()
                     }
@@ -334,7 +334,8 @@ FocusScope {
             visible: button.icon === ""
             text: button.glyph
             color: Ui.textColor
-            font.pixelSize: button.size * 0.8
+            font.family: "DejaVu Sans"
+            font.pixelSize: button.size * 0.7
         }
         Image {
             anchors.centerIn: parent
