@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSet>
 
+#include "shared/utils/app_values.h"
 #include "ui_fixture.h"
 #include "views/app/qr_image_provider.h"
 #include "views/app/screen_registry.h"
@@ -69,15 +70,28 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("file");
-        QTest::addRow("splash") << "SplashScreen" << "splash.png";
-        QTest::addRow("home") << "HomeScreen" << "home.png";
+        QTest::addColumn<bool>("accountPanel");
+        QTest::addRow("splash") << "SplashScreen" << "splash.png" << false;
+        QTest::addRow("home") << "HomeScreen" << "home.png" << false;
+        QTest::addRow("account panel") << "HomeScreen" << "account.png" << true;
     }
     void screenshots()
     {
         QFETCH(QString, screen);
         QFETCH(QString, file);
+        QFETCH(bool, accountPanel);
         uitest::Window w(screen);
         QVERIFY(w.window);
+        if (accountPanel) {
+            appValues().macAddress = QStringLiteral("00:1a:79:4c:be:12");
+            appValues().deviceKey = QStringLiteral("482913");
+            QTRY_VERIFY(w.find(QStringLiteral("accountButton")));
+            w.click(w.find(QStringLiteral("accountButton")));
+            QCOMPARE(DialogHost::instance().openDialogs(), 1);
+            auto *row = w.find(QStringLiteral("accountRow0"));
+            QCOMPARE(uitest::findItem(row, QStringLiteral("value"))->property("text").toString(),
+                     appValues().macAddress);
+        }
         // Let the pictures load and a few frames pass.
         for (int i = 0; i < 5; ++i)
             w.waitForFrame();
@@ -87,8 +101,11 @@ private slots:
         QVERIFY(!shot.isNull());
         QVERIFY(shot.save(shotPath(file)));
         QVERIFY2(distinctColours(shot) > 40, "the window looks blank");
-        // The logo's white letters in the upper middle of the window.
-        QVERIFY(brightPixels(shot, QRect(shot.width() / 4, 0, shot.width() / 2, shot.height() / 2)) > 200);
+        // The logo's white letters in the upper middle of the window (or the
+        // panel's white text over the dimmed screen).
+        const QRect area = accountPanel ? QRect(300, 250, 680, 250)
+                                        : QRect(shot.width() / 4, 0, shot.width() / 2, shot.height() / 2);
+        QVERIFY(brightPixels(shot, area) > 200);
     }
 
     void stackFollowsTheNavigator()
