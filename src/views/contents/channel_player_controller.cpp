@@ -1,7 +1,5 @@
 #include "views/contents/channel_player_controller.h"
 
-#include <QCoroSignal>
-
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "player/mpv_player.h"
@@ -11,18 +9,6 @@
 #include "shared/navigation/dialog_host.h"
 #include "shared/utils/app_values.h"
 #include "views/app/my_app.h"
-
-namespace {
-
-QCoro::Task<> redrawWhenSelected(QPointer<ChannelPlayerController> self, ContentBloc *bloc, int target)
-{
-    for (int i = 0; i < 50 && self && bloc->state().selectedProgramIndex != target; ++i)
-        co_await qCoro(bloc, &ContentBloc::stateChanged);
-    if (self)
-        self->programSelected();
-}
-
-} // namespace
 
 ChannelPlayerController::ChannelPlayerController(QObject *parent) : QObject(parent) {}
 
@@ -184,7 +170,13 @@ void ChannelPlayerController::programSkip(bool next)
     }
     content.selectProgram(target);
     // The selection is published asynchronously; redraw once it is current.
-    redrawWhenSelected(this, &content, target);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&content, &ContentBloc::stateChanged, this, [this, &content, target, connection] {
+        if (content.state().selectedProgramIndex != target)
+            return;
+        disconnect(*connection);
+        programSelected();
+    });
 }
 
 QVariantMap ChannelPlayerController::item() const
