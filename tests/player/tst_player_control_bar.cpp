@@ -176,6 +176,68 @@ private slots:
         QCOMPARE(asked.last().at(0).toDouble(), 210.0);
     }
 
+    void screensLoad_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addRow("movie and episode player") << "qrc:/Vantiro/views/contents/PlayerScreen.qml";
+        QTest::addRow("live player") << "qrc:/Vantiro/views/contents/ChannelPlayer.qml";
+    }
+    void screensLoad()
+    {
+        QFETCH(QString, file);
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setSource(QUrl(file));
+        QVERIFY2(view.errors().isEmpty(), qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        QVERIFY(view.rootObject()->findChild<QQuickItem *>(QStringLiteral("playerControlBar")));
+        QVERIFY(view.rootObject()->findChild<QQuickItem *>(QStringLiteral("videoView")));
+    }
+
+    void episodeRowKeys()
+    {
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setInitialProperties({});
+        QQmlComponent component(view.engine());
+        component.setData(R"(
+import QtQuick
+import Vantiro
+Item {
+    width: 1280; height: 720
+    property var answers: []
+    PlayerEpisodList {
+        id: row
+        objectName: "row"
+        width: parent.width
+        anchors.bottom: parent.bottom
+        focus: true
+        episodes: [{title: "1"}, {title: "2"}, {title: "3"}, {title: "4"}, {title: "5"}, {title: "6"},
+                   {title: "7"}, {title: "8"}, {title: "9"}, {title: "10"}]
+        startIndex: 9
+        onChosen: (index) => parent.answers = parent.answers.concat([index])
+    }
+}
+)", QUrl(QStringLiteral("qrc:/test/Row.qml")));
+        auto *rootItem = qobject_cast<QQuickItem *>(component.create());
+        QVERIFY2(rootItem, qPrintable(component.errorString()));
+        view.setContent(QUrl(), &component, rootItem);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *row = rootItem->findChild<QQuickItem *>(QStringLiteral("row"));
+        row->forceActiveFocus();
+        QTRY_COMPARE(row->property("selectedIndex").toInt(), 9); // after the first layout
+        QTest::keyClick(&view, Qt::Key_Right);                    // the last: stays
+        QCOMPARE(row->property("selectedIndex").toInt(), 9);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(&view, Qt::Key_Left);
+        QCOMPARE(row->property("selectedIndex").toInt(), 3);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QCOMPARE(rootItem->property("answers").toList(), (QVariantList{3, -1}));
+    }
+
     void narrowBarNeverShowsTheOverlay()
     {
         QVERIFY(showScene(QStringLiteral("channel")));

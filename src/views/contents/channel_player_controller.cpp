@@ -34,7 +34,8 @@ BlocContext *ChannelPlayerController::blocs() const
 
 MpvPlayer *ChannelPlayerController::player()
 {
-    ensurePlayer();
+    // Reading must not notify: a binding reading it would loop.
+    ensurePlayer(false);
     return m_player;
 }
 
@@ -52,13 +53,14 @@ void ChannelPlayerController::setPlayer(MpvPlayer *player)
     emit playerChanged();
 }
 
-void ChannelPlayerController::ensurePlayer()
+void ChannelPlayerController::ensurePlayer(bool notify)
 {
     if (!m_player) {
         m_player = new MpvPlayer(this);
         m_owned = true;
         m_styled = false;
-        emit playerChanged();
+        if (notify)
+            emit playerChanged();
     }
     if (!m_styled) {
         m_styled = true;

@@ -66,7 +66,7 @@ signals:
 
 private:
     BlocContext *blocs() const;
-    void ensurePlayer();
+    void ensurePlayer(bool notify = true);
 
     QPointer<MpvPlayer> m_player;
     bool m_owned = false;
