@@ -2,14 +2,14 @@ import QtQuick
 import Vantiro
 
 // Plays one movie or episode full-window. Opened through the navigator as
-// "PlayerScreen" with {kind: "movie" | "episod", id: "<item id>"}; the item
+// "PlayerScreen" with {kind: "movie" | "episod", itemId: "<item id>"}; the item
 // is looked up in the content (movies) or episodes state.
 FocusScope {
     id: screen
     objectName: "playerScreen"
 
     property string kind: "movie"
-    property string id: ""
+    property string itemId: ""
 
     PlayerScreenController {
         id: controller
@@ -62,5 +62,5 @@ FocusScope {
         }
     }
 
-    Component.onCompleted: controller.start(screen.kind, screen.id)
+    Component.onCompleted: controller.start(screen.kind, screen.itemId)
 }
