@@ -9,6 +9,7 @@
 #include "blocs/bloc_observer/bloc_observer.h"
 #include "logger_setup.h"
 #include "platform/termination.h"
+#include "player/player_qml.h"
 #include "repositories/storage/key_value_store.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/env_config.h"
@@ -20,10 +21,11 @@
 
 int main(int argc, char *argv[])
 {
-    // QQuickFramebufferObject (the video item) needs the OpenGL scene graph.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // 1. The interface toolkit.
+    // 1. The interface toolkit. The video item draws through OpenGL when a
+    // context can be had, else through the software scene graph.
     QGuiApplication app(argc, argv);
+    selectVideoGraphicsApi();
+    registerPlayerQmlTypes();
     // 2. The window's title (the window itself is built in step 13).
     QGuiApplication::setApplicationName(QStringLiteral("Vantiro Player Pro"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantiro Player Pro"));

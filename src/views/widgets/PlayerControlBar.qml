@@ -45,10 +45,8 @@ FocusScope {
         const w = root.Window.window
         if (!w)
             return
-        if (w.visibility === Window.FullScreen)
-            w.showNormal()
-        else
-            w.showFullScreen()
+        // The main window has a fixed size that only the application may lift.
+        App.setFullScreen(w.visibility !== Window.FullScreen)
     }
     function chooseTrack(subtitles) {
         const choice = subtitles ? PlayerControls.setSubtitle(root.player)
