@@ -11,22 +11,11 @@
 #include <QTest>
 
 #include "shared/navigation/dialog_host.h"
+#include "ui_fixture.h"
 
 namespace {
 
-// Finds an item by objectName in the visual tree under `root` (items made by
-// views and loaders are not always QObject children of the window).
-inline QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using uitest::findItem;
 
 // A window holding one control built from `body`, with the id `c`.
 struct Harness {
