@@ -410,11 +410,20 @@ void Catalog::renderSeries(std::string &out, const Series &s, int num) const
     JsonWriter w(out);
     w.beginObject()
         .kv("num", num)
-        .kv("name", s.name)
+        .kv("stream_type", "series")
+        .kv("series_id", s.seriesId);
+    writeSeriesFields(w, s);
+    if (s.tmdb)
+        w.kv("tmdb", idText(s.tmdb));
+    w.endObject();
+}
+
+// The fields a series shares between the list and its details.
+void Catalog::writeSeriesFields(JsonWriter &w, const Series &s) const
+{
+    w.kv("name", s.name)
         .kv("title", s.name)
         .kv("year", s.releaseDate.substr(0, 4))
-        .kv("stream_type", "series")
-        .kv("series_id", s.seriesId)
         .kv("cover", image(s.cover))
         .kv("plot", s.plot)
         .kv("cast", s.cast)
@@ -430,11 +439,8 @@ void Catalog::renderSeries(std::string &out, const Series &s, int num) const
         w.kvNull("youtube_trailer");
     else
         w.kv("youtube_trailer", s.trailer);
-    if (s.tmdb)
-        w.kv("tmdb", idText(s.tmdb));
     w.kv("episode_run_time", "1").kv("category_id", s.categoryId);
     w.key("category_ids").beginArray().num(std::stoll(s.categoryId)).endArray();
-    w.endObject();
 }
 
 void Catalog::prepare(const std::string &baseUrl)
@@ -604,28 +610,9 @@ std::string Catalog::seriesInfo(const std::string &id) const
     }
     w.endArray();
     w.key("info").beginObject()
-        .kv("name", s.name)
-        .kv("title", s.name)
-        .kv("year", s.releaseDate.substr(0, 4))
-        .kv("cover", image(s.cover))
-        .kv("plot", s.plot)
         .kv("description", s.plot)
-        .kv("cast", s.cast)
-        .kv("director", s.director)
-        .kv("genre", s.genre)
-        .kv("release_date", s.releaseDate)
-        .kv("releaseDate", s.releaseDate)
-        .kv("releasedate", s.releaseDate)
-        .kv("last_modified", s.lastModified)
-        .kv("rating", s.rating)
-        .kv("rating_5based", s.rating5);
-    w.key("backdrop_path").beginArray().str(image(s.cover)).endArray();
-    if (s.trailerNull)
-        w.kvNull("youtube_trailer");
-    else
-        w.kv("youtube_trailer", s.trailer);
-    w.kv("episode_run_time", "1").kv("category_id", s.categoryId);
-    w.key("category_ids").beginArray().num(std::stoll(s.categoryId)).endArray();
+        .kv("releasedate", s.releaseDate);
+    writeSeriesFields(w, s);
     w.endObject();
 
     w.key("episodes");

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+class JsonWriter;
+
 // The catalogue served by the panel and the plain M3U lists: a small fixed
 // fixture with the quirks real panels show, or a large generated one.
 namespace catalog {
@@ -138,6 +140,7 @@ private:
     void renderChannel(std::string &out, const Channel &c, int num) const;
     void renderMovie(std::string &out, const Movie &m, int num) const;
     void renderSeries(std::string &out, const Series &s, int num) const;
+    void writeSeriesFields(JsonWriter &w, const Series &s) const;
     std::string renderCategories(const std::vector<Category> &cats) const;
     std::string image(const std::string &name) const;
 

@@ -346,6 +346,14 @@ QCoro::Task<> ContentBloc::_onClearLocalContent(ContentsType type, QStringList i
             m_storage.saveStringData(k, kept.join(QLatin1Char(',')));
         };
 
+        const auto unwatch = [&chosen](const ContentList &items) {
+            for (const auto &item : items)
+                if (item && chosen.contains(item->id)) {
+                    item->watched = false;
+                    item->progress = 0.0;
+                }
+        };
+
         const char *watchedKey = nullptr;
         switch (type) {
         case ContentsType::channel:
@@ -356,20 +364,12 @@ QCoro::Task<> ContentBloc::_onClearLocalContent(ContentsType type, QStringList i
             break;
         case ContentsType::movie:
             dropEntries(StorageKeys::continueWatchMovies, true);
-            for (const auto &movie : movies)
-                if (movie && chosen.contains(movie->id)) {
-                    movie->watched = false;
-                    movie->progress = 0.0;
-                }
+            unwatch(movies);
             watchedKey = StorageKeys::watchedMovies;
             break;
         case ContentsType::series:
             dropEntries(StorageKeys::watchedEpisods, true);
-            for (const auto &item : series)
-                if (item && chosen.contains(item->id)) {
-                    item->watched = false;
-                    item->progress = 0.0;
-                }
+            unwatch(series);
             watchedKey = StorageKeys::watchedSeries;
             break;
         default:
