@@ -12,9 +12,18 @@ mkdir -p "$DATA"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
+# The demo catalogue: the small fixed one, "big" (100 000 movies, 20 000 series,
+# 30 000 channels) or a number N (N channels, N movies, N/5 series).
+CATALOG=()
+case "${VANTIRO_DEMO_SIZE:-}" in
+  "") ;;
+  big) CATALOG=(--catalog generated --movies 100000 --series 20000 --channels 30000) ;;
+  *[!0-9]*) echo "VANTIRO_DEMO_SIZE is \"big\" or a number" >&2; exit 2 ;;
+  *) CATALOG=(--catalog generated --size "$VANTIRO_DEMO_SIZE") ;;
+esac
 if [ -x "$BUILD_DIR/vantiro-devserver" ]; then
   "$BUILD_DIR/vantiro-devserver" --demo --port "$PORT" --media "$BUILD_DIR/media" \
-    --data "$DATA/devserver" &
+    --data "$DATA/devserver" "${CATALOG[@]}" &
   pids+=($!)
   sleep 1
 fi

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 // Statuses of the state holders. Values are compared by identity only; the
 // printable form ("ContentProcessStatus.LOADED") is for diagnostic output.
+// They reach QML as enumerations (`ProcessStatus.LOADING`), never as text.
+namespace ProcessStatuses {
+Q_NAMESPACE
 
 enum class ContentProcessStatus {
     INIT,
@@ -45,6 +49,15 @@ enum class UserProcessStatus {
     EXPIRE_UPDATE,
     EXPIRE_UPDATED,
 };
+
+Q_ENUM_NS(ContentProcessStatus)
+Q_ENUM_NS(EpisodsProcessStatus)
+Q_ENUM_NS(UserProcessStatus)
+} // namespace ProcessStatuses
+
+using ProcessStatuses::ContentProcessStatus;
+using ProcessStatuses::EpisodsProcessStatus;
+using ProcessStatuses::UserProcessStatus;
 
 QString toString(ContentProcessStatus status);
 QString toString(EpisodsProcessStatus status);

@@ -229,9 +229,18 @@ Catalog Catalog::fixture()
 
 Catalog Catalog::generated(int size, unsigned long long seed)
 {
+    return generated(size, seed, -1, -1, -1);
+}
+
+Catalog Catalog::generated(int size, unsigned long long seed, int channelCount, int movieCount,
+                           int seriesTotal)
+{
     Catalog c;
     c.accounts = fixture().accounts;
     size = std::max(size, 1);
+    channelCount = channelCount < 0 ? size : channelCount;
+    movieCount = movieCount < 0 ? size : movieCount;
+    seriesTotal = seriesTotal < 0 ? std::max(1, size / 5) : seriesTotal;
     std::uint64_t state = seed;
     auto next = [&state] { state = mix(state); return state; };
     auto title = [&](long long n) {
@@ -239,9 +248,9 @@ Catalog Catalog::generated(int size, unsigned long long seed)
             + " " + std::to_string(n);
     };
 
-    const int liveCatCount = std::clamp(size / 200, 5, 500);
-    const int vodCatCount = std::clamp(size / 200, 5, 500);
-    const int seriesCatCount = std::clamp(size / 1000, 5, 200);
+    const int liveCatCount = std::clamp(channelCount / 200, 5, 500);
+    const int vodCatCount = std::clamp(movieCount / 200, 5, 500);
+    const int seriesCatCount = std::clamp(seriesTotal / 200, 5, 200);
     for (int i = 0; i < liveCatCount; ++i)
         c.liveCats.push_back({idText(100 + i), "Live Group " + std::to_string(i + 1), false});
     for (int i = 0; i < vodCatCount; ++i)
@@ -249,8 +258,8 @@ Catalog Catalog::generated(int size, unsigned long long seed)
     for (int i = 0; i < seriesCatCount; ++i)
         c.seriesCats.push_back({idText(5000 + i), "Series Group " + std::to_string(i + 1), false});
 
-    c.channels.reserve(size);
-    for (int i = 0; i < size; ++i) {
+    c.channels.reserve(channelCount);
+    for (int i = 0; i < channelCount; ++i) {
         Channel x;
         x.streamId = 100000 + i;
         x.name = "Channel " + title(i);
@@ -263,8 +272,8 @@ Catalog Catalog::generated(int size, unsigned long long seed)
         x.added = idText(1600000000 + i);
         c.channels.push_back(std::move(x));
     }
-    c.movies.reserve(size);
-    for (int i = 0; i < size; ++i) {
+    c.movies.reserve(movieCount);
+    for (int i = 0; i < movieCount; ++i) {
         Movie m;
         m.streamId = 1000000 + i;
         m.name = title(i) + " (" + std::to_string(1980 + next() % 45) + ")";
@@ -282,7 +291,7 @@ Catalog Catalog::generated(int size, unsigned long long seed)
         m.durationSecs = 40;
         c.movies.push_back(std::move(m));
     }
-    const int seriesCount = std::max(1, size / 5);
+    const int seriesCount = seriesTotal;
     c.series.reserve(seriesCount);
     for (int i = 0; i < seriesCount; ++i) {
         Series s;

@@ -90,6 +90,9 @@ class Catalog {
 public:
     static Catalog fixture();
     static Catalog generated(int size, unsigned long long seed);
+    // The same with each list's length given: channels, movies, series (a
+    // negative length takes the value `size` would give).
+    static Catalog generated(int size, unsigned long long seed, int channels, int movies, int series);
 
     // Must be called once the public base address is known.
     void prepare(const std::string &baseUrl);

@@ -32,6 +32,7 @@ struct Options {
     std::string mediaDir = "media";
     std::string catalog = "fixture";
     int size = 1000;
+    int channels = -1, movies = -1, series = -1; // -1: as --size gives
     unsigned long long seed = 1;
     std::string tmdbKey = "demo-tmdb-key";
     std::string publicUrl;
@@ -43,6 +44,7 @@ void usage(std::FILE *to)
 {
     std::fputs("usage: vantiro-devserver [--port N] [--host ADDR] [--demo] [--data DIR] [--media DIR]\n"
                "                         [--catalog fixture|generated] [--size N] [--seed S]\n"
+               "                         [--channels N] [--movies N] [--series N]\n"
                "                         [--tmdb-key KEY] [--public-url URL] [--verbose] [--die-with-parent]\n"
                "  --port 0 picks a free port. The line \"LISTENING <port>\" is printed once ready.\n",
                to);
@@ -86,6 +88,10 @@ std::optional<Options> parse(int argc, char **argv)
             if (!number(1, 5'000'000, &n))
                 return std::nullopt;
             o.size = static_cast<int>(n);
+        } else if (a == "--channels" || a == "--movies" || a == "--series") {
+            if (!number(1, 5'000'000, &n))
+                return std::nullopt;
+            (a == "--channels" ? o.channels : a == "--movies" ? o.movies : o.series) = static_cast<int>(n);
         } else if (a == "--seed") {
             if (!number(0, 0x7fffffffffffffffLL, &n))
                 return std::nullopt;
@@ -187,7 +193,7 @@ int main(int argc, char **argv)
     const std::string baseUrl = !opt.publicUrl.empty() ? opt.publicUrl
                                                        : "http://" + opt.host + ":" + std::to_string(port);
 
-    catalog::Catalog cat = opt.catalog == "generated" ? catalog::Catalog::generated(opt.size, opt.seed)
+    catalog::Catalog cat = opt.catalog == "generated" ? catalog::Catalog::generated(opt.size, opt.seed, opt.channels, opt.movies, opt.series)
                                                       : catalog::Catalog::fixture();
     cat.prepare(baseUrl);
     Media media(opt.mediaDir, stopping);

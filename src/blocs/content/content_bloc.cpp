@@ -90,17 +90,48 @@ ContentsType ContentBloc::contentsTypeFromName(const QString &name)
 void ContentBloc::syncModels()
 {
     const ContentState &s = state();
-    // Rows whose records are unchanged are only refreshed when marks may have moved.
-    const bool marks = s.status == ContentProcessStatus::LIKED
-                       || s.status == ContentProcessStatus::WATCHED
-                       || s.status == ContentProcessStatus::CLEARED;
+    // Marks never refresh whole lists: tellMarked updates the one row.
     m_movieCategories.setItems(s.movieCategories, false);
     m_seriesCategories.setItems(s.seriesCategories, false);
     m_channelCategories.setItems(s.channelCategories, false);
-    m_movies.setItems(s.movies, marks);
-    m_series.setItems(s.series, marks);
-    m_channels.setItems(s.channels, marks);
+    m_movies.setItems(s.movies, false);
+    m_series.setItems(s.series, false);
+    m_channels.setItems(s.channels, false);
     m_programs.setItems(s.programs.value_or(ProgramList()), false);
+
+    const bool wasLoading = m_seenStatus == ContentProcessStatus::LOADING;
+    if (s.status != m_seenStatus) {
+        m_seenStatus = s.status;
+        emit processStatusChanged();
+        if (wasLoading != loading())
+            emit loadingChanged();
+    }
+    if (s.searchTitle != m_seenSearch) {
+        m_seenSearch = s.searchTitle;
+        emit searchTextChanged();
+    }
+    if (s.secondSearchTitle != m_seenSecondSearch) {
+        m_seenSecondSearch = s.secondSearchTitle;
+        emit secondSearchTextChanged();
+    }
+}
+
+void ContentBloc::tellMarked(ContentsType type, const QString &id)
+{
+    const auto refreshIn = [&id](auto &model) {
+        for (const auto &record : model.items())
+            if (record && record->id == id) {
+                model.refresh(record.get());
+                return;
+            }
+    };
+    if (type == ContentsType::movie)
+        refreshIn(m_movies);
+    else if (type == ContentsType::series)
+        refreshIn(m_series);
+    else if (type == ContentsType::channel)
+        refreshIn(m_channels);
+    emit marked(type, id);
 }
 
 // --- requests ---------------------------------------------------------------
@@ -291,6 +322,7 @@ QCoro::Task<> ContentBloc::_onLike(ContentsType type, QString id, bool value)
         co_return;
     publish(state().copyWith(ContentProcessStatus::LIKED,
                              {.movies = m.movies, .series = m.series, .channels = m.channels}));
+    tellMarked(type, id);
 }
 
 QCoro::Task<> ContentBloc::_onWatch(ContentsType type, QString id)
@@ -308,6 +340,8 @@ QCoro::Task<> ContentBloc::_onWatch(ContentsType type, QString id)
         co_return;
     publish(state().copyWith(ContentProcessStatus::WATCHED,
                              {.movies = m.movies, .series = m.series, .channels = m.channels}));
+    if (m.found)
+        tellMarked(type, id);
 }
 
 QCoro::Task<> ContentBloc::_onAddToContinueMovies(QString movieId, double progress)
@@ -325,6 +359,7 @@ QCoro::Task<> ContentBloc::_onAddToContinueMovies(QString movieId, double progre
         co_return;
     movie->progress = progress;
     publish(state().copyWith(ContentProcessStatus::WATCHED, {.movies = movies}));
+    tellMarked(ContentsType::movie, movieId);
 }
 
 QCoro::Task<> ContentBloc::_onClearLocalContent(ContentsType type, QStringList ids)
@@ -379,6 +414,8 @@ QCoro::Task<> ContentBloc::_onClearLocalContent(ContentsType type, QStringList i
             dropEntries(watchedKey, false);
         publish(state().copyWith(ContentProcessStatus::CLEARED,
                                  {.movies = movies, .series = series, .channels = channels}));
+        for (const QString &id : chosen)
+            tellMarked(type, id);
     } catch (const std::exception &e) {
         vlog::Logger::get(blocName()).warning(QStringLiteral("clearing failed: %1").arg(e.what()));
     }

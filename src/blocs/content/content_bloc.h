@@ -20,9 +20,11 @@ class StorageRepository;
 class ContentBloc : public Bloc<ContentState> {
     Q_OBJECT
     Q_PROPERTY(QString status READ statusName NOTIFY stateChanged)
+    Q_PROPERTY(ContentProcessStatus processStatus READ processStatus NOTIFY processStatusChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // The two search texts (the request methods are named searchTitle/clearSearch).
-    Q_PROPERTY(QString searchText READ searchText NOTIFY stateChanged)
-    Q_PROPERTY(QString secondSearchText READ secondSearchText NOTIFY stateChanged)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString secondSearchText READ secondSearchText NOTIFY secondSearchTextChanged)
     Q_PROPERTY(int selectedChannelCategoryIndex READ selectedChannelCategoryIndex NOTIFY stateChanged)
     Q_PROPERTY(int selectedChannelIndex READ selectedChannelIndex NOTIFY stateChanged)
     Q_PROPERTY(int selectedProgramIndex READ selectedProgramIndex NOTIFY stateChanged)
@@ -65,6 +67,8 @@ public:
 
     // --- for screens ----------------------------------------------------
     QString statusName() const { return ::toString(state().status); }
+    ContentProcessStatus processStatus() const { return state().status; }
+    bool loading() const { return state().status == ContentProcessStatus::LOADING; }
     QString searchText() const { return state().searchTitle; }
     QString secondSearchText() const { return state().secondSearchTitle; }
     int selectedChannelCategoryIndex() const { return state().selectedChannelCategoryIndex; }
@@ -78,6 +82,15 @@ public:
     ContentListModel *seriesModel() { return &m_series; }
     ChannelListModel *channelsModel() { return &m_channels; }
     ProgramListModel *programsModel() { return &m_programs; }
+
+signals:
+    // The marks (favourite, watched, progress) of one record changed on the
+    // shared record; lists show it by updating that one row.
+    void marked(ContentsType type, const QString &id);
+    void processStatusChanged();
+    void loadingChanged();
+    void searchTextChanged();
+    void secondSearchTextChanged();
 
 private:
     QCoro::Task<> _onLoadContents(QString m3uUrl);
@@ -94,6 +107,7 @@ private:
 
     void publishSearched(const ContentStateChanges &changes);
     void syncModels();
+    void tellMarked(ContentsType type, const QString &id);
 
     PlayerRepository &m_player;
     StorageRepository &m_storage;
@@ -110,4 +124,8 @@ private:
     ContentListModel m_series;
     ChannelListModel m_channels;
     ProgramListModel m_programs;
+    // What the screens last saw, to notify each property on its own.
+    ContentProcessStatus m_seenStatus = ContentProcessStatus::INIT;
+    QString m_seenSearch;
+    QString m_seenSecondSearch;
 };

@@ -38,9 +38,37 @@ Window {
         return url
     }
 
+    // The control that had the focus when each screen was opened, by the
+    // opened screen's key: it gets the focus back when that screen closes.
+    property var openerFocus: ({})
+    property var focusToRestore: null
+
     function focusTop() {
-        if (stack.currentItem && dialogLayer.count === 0)
+        if (!stack.currentItem || dialogLayer.count !== 0)
+            return
+        const back = focusToRestore
+        focusToRestore = null
+        if (back && back.visible && back.enabled && window.isInside(back, stack.currentItem))
+            back.forceActiveFocus(Qt.OtherFocusReason)
+        else
             stack.currentItem.forceActiveFocus()
+    }
+    function isInside(item, ancestor) {
+        for (let it = item; it; it = it.parent)
+            if (it === ancestor)
+                return true
+        return false
+    }
+    // Hands the screen its navigator key (screens that close themselves declare `screenKey`).
+    function shown(item) {
+        if (item && item.screenKey !== undefined)
+            item.screenKey = Navigator.currentKey
+        return item
+    }
+    function rememberOpener() {
+        const focused = window.activeFocusItem
+        if (focused && stack.currentItem && window.isInside(focused, stack.currentItem))
+            openerFocus[Navigator.currentKey] = focused
     }
 
     StackView {
@@ -73,11 +101,22 @@ Window {
 
     Connections {
         target: Navigator
-        function onPushed(screen, args) { stack.push(window.urlOf(screen), window.screenProperties(screen, args)) }
+        function onPushed(screen, args) {
+            window.rememberOpener()
+            window.shown(stack.push(window.urlOf(screen), window.screenProperties(screen, args)))
+        }
         function onPopped() { stack.pop() }
-        function onReplaced(screen, args) { stack.replace(window.urlOf(screen), window.screenProperties(screen, args)) }
+        function onReplaced(screen, args) {
+            window.shown(stack.replace(window.urlOf(screen), window.screenProperties(screen, args)))
+        }
         function onReplacedAll(screen, args) {
-            stack.replace(null, window.urlOf(screen), window.screenProperties(screen, args))
+            window.shown(stack.replace(null, window.urlOf(screen), window.screenProperties(screen, args)))
+        }
+        function onClosed(key, screen) {
+            if (key in window.openerFocus) {
+                window.focusToRestore = window.openerFocus[key]
+                delete window.openerFocus[key]
+            }
         }
     }
 
@@ -96,8 +135,11 @@ Window {
             Navigator.replaceAll("SplashScreen", {})
         } else {
             // The stack was set up before the window (tests): show it as it is.
-            for (let i = 0; i < screens.length; ++i)
-                stack.push(window.urlOf(screens[i]), i === screens.length - 1 ? Navigator.currentArgs() : {})
+            for (let i = 0; i < screens.length; ++i) {
+                const item = stack.push(window.urlOf(screens[i]), i === screens.length - 1 ? Navigator.currentArgs() : {})
+                if (i === screens.length - 1)
+                    window.shown(item)
+            }
         }
     }
 }

@@ -206,4 +206,34 @@ void AppBridge::refresh()
     }
     readUser();
     readTheme();
+    readOpenPlaylist();
+}
+
+void AppBridge::readOpenPlaylist()
+{
+    const bool isM3u = openPlaylist().isM3uPlaylist;
+    QString id;
+    QString name;
+#ifdef VANTIRO_HAS_PLAY_LIST_BLOC
+    if (MyApp *app = MyApp::instance())
+        if (app->context().isCreated<PlayListBloc>()) {
+            const PlayListState &state = app->context().read<PlayListBloc>().state();
+            id = state.selectedPlaylistId.value_or(QString());
+            for (const auto &playlist : state.playlistsOrEmpty())
+                if (playlist && playlist->id == id)
+                    name = playlist->title;
+        }
+#endif
+    if (isM3u != m_isM3u) {
+        m_isM3u = isM3u;
+        emit isM3uPlaylistChanged();
+    }
+    if (id != m_playlistId) {
+        m_playlistId = id;
+        emit openPlaylistIdChanged();
+    }
+    if (name != m_playlistName) {
+        m_playlistName = name;
+        emit openPlaylistNameChanged();
+    }
 }

@@ -19,6 +19,10 @@ class AppBridge : public QObject {
     Q_PROPERTY(QString deviceKey READ deviceKey NOTIFY valuesChanged)
     Q_PROPERTY(QString expireAt READ expireAt NOTIFY expireAtChanged)
     Q_PROPERTY(QString expiryText READ expiryText NOTIFY expireAtChanged)
+    // The playlist that is open now (empty id and name when none is).
+    Q_PROPERTY(bool isM3uPlaylist READ isM3uPlaylist NOTIFY isM3uPlaylistChanged)
+    Q_PROPERTY(QString openPlaylistId READ openPlaylistId NOTIFY openPlaylistIdChanged)
+    Q_PROPERTY(QString openPlaylistName READ openPlaylistName NOTIFY openPlaylistNameChanged)
     Q_PROPERTY(QString backgroundImage READ backgroundImage NOTIFY themeChanged)
     Q_PROPERTY(QString webSiteUrl READ webSiteUrl WRITE setWebSiteUrl NOTIFY webSiteUrlChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
@@ -36,6 +40,9 @@ public:
     QString expireAt() const { return m_expireAt; }
     QString expiryText() const { return formatExpiry(m_expireAt); }
     QString backgroundImage() const { return m_background; }
+    bool isM3uPlaylist() const { return m_isM3u; }
+    QString openPlaylistId() const { return m_playlistId; }
+    QString openPlaylistName() const { return m_playlistName; }
     QString webSiteUrl() const { return m_webSiteUrl; }
     void setWebSiteUrl(const QString &url);
     bool fullScreen() const;
@@ -90,12 +97,16 @@ signals:
     void exitOnRequestChanged();
     void exitRequested();
     void testModeChanged();
+    void isM3uPlaylistChanged();
+    void openPlaylistIdChanged();
+    void openPlaylistNameChanged();
 
 private:
     AppBridge();
     void watch(QObject *bloc);
     void readUser();
     void readTheme();
+    void readOpenPlaylist();
 
     QVariantMap m_words;
     QString m_expireAt;
@@ -103,6 +114,9 @@ private:
     QString m_webSiteUrl;
     QString m_mac;
     QString m_key;
+    bool m_isM3u = false;
+    QString m_playlistId;
+    QString m_playlistName;
     bool m_exitOnRequest = true;
     bool m_testMode = false;
     QPointer<QQuickWindow> m_window;

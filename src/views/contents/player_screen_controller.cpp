@@ -13,7 +13,9 @@
 #include "views/app/my_app.h"
 
 PlayerScreenController::PlayerScreenController(QObject *parent)
-    : QObject(parent), m_player(new MpvPlayer(this))
+    : QObject(parent), m_player(new MpvPlayer(this)),
+      // Built while its screen is being pushed: the top screen is ours.
+      m_screenKey(Navigator::instance().currentKey())
 {
     connect(m_player, &MpvPlayer::positionChanged, this, &PlayerScreenController::onPosition);
     // Subtitle style: read once, when the screen opens; margin 20 all round.
@@ -268,7 +270,7 @@ void PlayerScreenController::leave()
 {
     savePosition();
     emit closeRequested();
-    Navigator::instance().pop();
+    Navigator::instance().close(m_screenKey);
 }
 
 void PlayerScreenController::episodeChosen(int index)

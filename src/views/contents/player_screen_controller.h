@@ -97,6 +97,7 @@ private:
     QPointer<MpvPlayer> m_player;
     BlocContext *m_blocs = nullptr;
     ContentsType m_kind = ContentsType::movie;
+    int m_screenKey = 0;
     ContentPtr m_movie;
     EpisodPtr m_episod;
     QString m_playAddress;

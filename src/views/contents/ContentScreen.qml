@@ -1,0 +1,308 @@
+import QtQuick
+import Vantiro
+
+// The body of the Movies and Series sections: categories and the cards of the
+// selected one, in the list layout (side by side) or the grid layout (tiles
+// first, a tile opens its cards). The rules live in ContentScreenController;
+// this file lays them out and hands it the keys.
+FocusScope {
+    id: browser
+    objectName: "contentScreen"
+
+    property string contentType: "movie"
+    property bool gridLayout: false
+    property bool categoryOpened: false
+    // Called when a tile is opened in the grid layout.
+    signal categoryOpenedRequested()
+    // Escape or the header's Back: the section shell closes.
+    signal backRequested()
+
+    property alias controller: ctl
+    readonly property bool large: Ui.isFullScreen
+    readonly property bool showCategories: !gridLayout || !categoryOpened
+    readonly property bool showContents: !gridLayout || categoryOpened
+    // Detail screens opened from cards, by item id: one at a time per card.
+    property var openedDetails: ({})
+
+    ContentScreenController {
+        id: ctl
+        contentType: browser.contentType
+        gridLayout: browser.gridLayout
+        categoryOpened: browser.categoryOpened
+        onGoBackRequested: browser.backRequested()
+        onCategoryOpenRequested: browser.categoryOpenedRequested()
+        onCategoryScrollRequested: (row, duration) => categoryList.scrollTo(row, duration)
+        onContentsScrollToTopRequested: contentGrid.scrollToTop()
+        onPinRequested: (row, byKeyboard) => Parental.showLockAlert(function() {
+            ctl.unlockCategory(row, byKeyboard)
+        })
+        onCategoryFocusedChanged: browser.focusColumn()
+    }
+    Connections {
+        target: Settings
+        function onLockedCategoriesChanged() { ctl.reloadHidden() }
+    }
+    Connections {
+        target: Navigator
+        function onClosed(key, screen) {
+            for (const id in browser.openedDetails)
+                if (browser.openedDetails[id] === key)
+                    delete browser.openedDetails[id]
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        if (ctl.handleKey(event.key))
+            event.accepted = true
+    }
+    Component.onCompleted: Qt.callLater(browser.focusColumn)
+
+    function focusColumn() {
+        if (ctl.categoryFocused)
+            categoriesFocus.forceActiveFocus()
+        else
+            contentsFocus.forceActiveFocus()
+    }
+    function chooseCard(row) {
+        const item = ctl.contentAt(row)
+        if (!item.itemId || browser.openedDetails[item.itemId] !== undefined)
+            return
+        if (ctl.itemNeedsPin(row))
+            Parental.showLockAlert(function() { browser.goToDetail(item.itemId) })
+        else
+            browser.goToDetail(item.itemId)
+    }
+    function goToDetail(itemId) {
+        if (browser.openedDetails[itemId] !== undefined)
+            return
+        browser.openedDetails[itemId] = 0 // being opened
+        if (ctl.prepareDetail(itemId))
+            detailDelay.open(itemId) // an M3U series: its episodes are being read
+        else
+            browser.pushDetail(itemId)
+    }
+    function pushDetail(itemId) {
+        browser.openedDetails[itemId] = Navigator.push("ContentDetailScreen",
+                                                       { contentType: ctl.contentType, itemId: itemId })
+    }
+    Timer {
+        id: detailDelay
+        property string itemId
+        interval: 50
+        function open(id) { itemId = id; restart() }
+        onTriggered: browser.pushDetail(itemId)
+    }
+
+    LoadingWidget {
+        objectName: "contentLoading"
+        anchors.centerIn: parent
+        size: 80
+        visible: ctl.status === ContentScreenController.Loading
+    }
+    PlaylistNoContentView {
+        objectName: "noContentView"
+        visible: ctl.status === ContentScreenController.NoContent
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+        visible: ctl.status === ContentScreenController.Ready
+
+        // --- categories ----------------------------------------------------
+        FocusScope {
+            id: categoriesFocus
+            objectName: "categoryColumn"
+            visible: browser.showCategories
+            x: 10
+            width: browser.gridLayout ? body.width - 20 : body.width / 4 - 10
+            height: body.height
+
+            Column {
+                id: headerView
+                visible: !browser.gridLayout
+                width: parent.width
+                spacing: 8
+                Image {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    height: 100
+                    width: sourceSize.height > 0 ? 100 * sourceSize.width / sourceSize.height : 100
+                    source: Ui.image(ctl.contentType === "series" ? "icon_series.png" : "movie_icon.png")
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    mipmap: true
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 10
+                    NormalBtn {
+                        objectName: "headerBackButton"
+                        buttonWidth: 120
+                        buttonHeight: 36
+                        fillColor: "#33ffffff"
+                        label: Ui.getText("back", "Back")
+                        onClicked: browser.backRequested()
+                    }
+                    NormalBtn {
+                        objectName: "headerSearchButton"
+                        buttonWidth: 120
+                        buttonHeight: 36
+                        fillColor: "#33ffffff"
+                        label: Ui.getText("search", "Search")
+                        onClicked: Navigator.push("SearchScreen", {})
+                    }
+                }
+            }
+            ListView {
+                id: categoryList
+                objectName: "categoryList"
+                visible: !browser.gridLayout
+                anchors.top: headerView.bottom
+                anchors.topMargin: 10
+                anchors.bottom: parent.bottom
+                width: parent.width
+                clip: true
+                model: ctl.categories
+                boundsBehavior: Flickable.StopAtBounds
+                delegate: CategoryItem {
+                    required property int index
+                    required property string itemId
+                    required property string title
+                    required property int count
+                    objectName: "category" + index
+                    width: categoryList.width
+                    categoryId: itemId
+                    title: title
+                    count: count
+                    contentType: ctl.contentType
+                    selected: index === ctl.categoryIndex
+                    onSelect: ctl.chooseCategory(index)
+                }
+                NumberAnimation {
+                    id: categoryScroll
+                    target: categoryList
+                    property: "contentY"
+                    easing.type: Easing.InOutCubic
+                }
+                function scrollTo(row, duration) {
+                    if (row < 0 || row >= count)
+                        return
+                    positionViewAtIndex(row, ListView.Beginning)
+                    const target = contentY
+                    categoryScroll.stop()
+                    categoryScroll.duration = duration
+                    categoryScroll.to = Math.max(originY, Math.min(target, originY + contentHeight - height))
+                    categoryScroll.restart()
+                }
+            }
+            GridView {
+                id: tileGrid
+                objectName: "categoryTiles"
+                visible: browser.gridLayout
+                anchors.fill: parent
+                anchors.topMargin: 10
+                clip: true
+                readonly property int columns: browser.large ? 4 : 3
+                cellWidth: width / columns
+                cellHeight: 90
+                model: browser.gridLayout ? ctl.categories : null
+                boundsBehavior: Flickable.StopAtBounds
+                delegate: CategoryItem {
+                    required property int index
+                    required property string itemId
+                    required property string title
+                    required property int count
+                    objectName: "tile" + index
+                    width: tileGrid.cellWidth
+                    tile: true
+                    categoryId: itemId
+                    title: title
+                    count: count
+                    contentType: ctl.contentType
+                    selected: index === ctl.categoryIndex
+                    onSelect: ctl.chooseCategory(index)
+                }
+            }
+        }
+
+        // --- cards -----------------------------------------------------------
+        FocusScope {
+            id: contentsFocus
+            objectName: "contentColumn"
+            visible: browser.showContents
+            x: browser.gridLayout ? 10 : body.width / 4 + 10
+            width: browser.gridLayout ? body.width - 20 : body.width * 3 / 4 - 20
+            height: body.height
+            onActiveFocusChanged: if (activeFocus) ctl.contentScrollMove(-1)
+
+            OrderByBtn {
+                id: orderBy
+                x: 0
+                y: 5
+                currentIndex: ctl.orderIndex
+                onChanged: (index) => ctl.setOrder(index)
+            }
+            Text {
+                objectName: "contentHeader"
+                anchors.right: parent.right
+                anchors.verticalCenter: orderBy.verticalCenter
+                text: ctl.headerText
+                color: Ui.textColor
+                font: Ui.style(Ui.titleLarge, 18)
+            }
+            GridView {
+                id: contentGrid
+                objectName: "contentGrid"
+                anchors.top: orderBy.bottom
+                anchors.topMargin: 12
+                anchors.bottom: parent.bottom
+                width: parent.width
+                clip: true
+                cellWidth: width / ctl.columns
+                cellHeight: (browser.large ? 260 : 190) + 20
+                model: ctl.contents
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: 0
+                delegate: Item {
+                    id: cell
+                    required property int index
+                    required property string title
+                    required property string icon
+                    required property bool liked
+                    required property bool watched
+                    required property real progress
+                    width: contentGrid.cellWidth
+                    height: contentGrid.cellHeight
+                    ContentItem {
+                        objectName: "card" + cell.index
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        // The marked card stands higher in its cell.
+                        y: marked ? 0 : 10
+                        width: Math.min(browser.large ? 240 : 160, cell.width - 8)
+                        title: cell.title
+                        icon: cell.icon
+                        liked: cell.liked
+                        watched: cell.watched
+                        progress: cell.progress
+                        marked: cell.index === ctl.contentIndex
+                        large: browser.large
+                        onHovered: ctl.hoverContent(cell.index)
+                        onSelect: browser.chooseCard(cell.index)
+                    }
+                }
+                NumberAnimation {
+                    id: toTop
+                    target: contentGrid
+                    property: "contentY"
+                    duration: 300
+                    easing.type: Easing.InBounce
+                }
+                function scrollToTop() {
+                    toTop.stop()
+                    toTop.to = originY
+                    toTop.restart()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,180 @@
+// The section shell and the browser in the real window, over the devserver's
+// demo catalogue: the layout from the settings, the Back and Home actions,
+// each section keeping its opened category, the shell with no playlist at
+// all, focus coming back to the control that opened the shell, and
+// screenshots of both layouts.
+
+#include <QDir>
+
+#include "blocs/content/content_bloc.h"
+#include "support/devserver.h"
+#include "ui_fixture.h"
+
+class TestContentsScreen : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    testsupport::DevServer m_server;
+
+    ContentBloc &content() { return MyApp::instance()->context().read<ContentBloc>(); }
+    StorageRepository &storage() { return getIt<StorageRepository>(); }
+
+    // The demo M3U list loaded into the application's content state.
+    void loadCatalogue()
+    {
+        QCoro::waitFor(storage().initDataStroage(QStringLiteral("ui-contents")));
+        content().loadContents(m_server.baseUrl() + QStringLiteral("/lists/demo.m3u"));
+        QTRY_COMPARE_WITH_TIMEOUT(content().processStatus(), ContentProcessStatus::LOADED, 15000);
+    }
+    void setLayout(const QString &mode)
+    {
+        storage().saveCoreData(QString::fromLatin1(StorageKeys::contentCategoryViewMode), mode);
+    }
+    QQuickItem *shell(const uitest::Window &w) const { return w.currentScreen(); }
+    bool shown(const uitest::Window &w, const QString &name) const
+    {
+        QQuickItem *item = w.find(name);
+        return item && item->isVisible();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        uitest::setUpProcess(m_dir);
+    }
+    void cleanup()
+    {
+        storage().closeDataStorage(QStringLiteral("ui-contents"));
+        setLayout(QString());
+    }
+
+    // A device with no playlist: no per-playlist store, no catalogue. The
+    // shell opens on the no-content view and Home leaves it; the focus goes
+    // back to the button that opened it.
+    void noPlaylistStore()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        QVERIFY(!storage().hasDataStorage());
+        QTRY_VERIFY(w.find(QStringLiteral("moviesButton")));
+        w.find(QStringLiteral("moviesButton"))->forceActiveFocus(Qt::TabFocusReason);
+        w.key(Qt::Key_Return);
+        QTRY_COMPARE(shell(w)->objectName(), QStringLiteral("contentsScreen"));
+        QTRY_VERIFY(shown(w, QStringLiteral("noContentView")));
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance().screens(), QStringList{QStringLiteral("HomeScreen")});
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("moviesButton"));
+    }
+
+    void layoutFromSettings_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("fromSearch");
+        QTest::addColumn<bool>("grid");
+        QTest::addRow("unset") << "" << false << false;
+        QTest::addRow("list") << "list" << false << false;
+        QTest::addRow("grid") << "grid" << false << true;
+        QTest::addRow("unknown word") << "mosaic" << false << true;
+        QTest::addRow("grid, from a search") << "grid" << true << false;
+    }
+    void layoutFromSettings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, fromSearch);
+        QFETCH(bool, grid);
+        setLayout(stored);
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        loadCatalogue();
+        Navigator::instance().push(QStringLiteral("ContentsScreen"),
+                                   {{"contentType", "movie"}, {"fromSearch", fromSearch}});
+        QTRY_VERIFY(shown(w, QStringLiteral("appbar")));
+        QCOMPARE(shell(w)->property("gridLayout").toBool(), grid);
+        // The Back button shows in the grid layout and when opened from a search.
+        QCOMPARE(shown(w, QStringLiteral("shellBackButton")), grid || fromSearch);
+        QTRY_COMPARE(shown(w, QStringLiteral("categoryTiles")), grid);
+        QCOMPARE(shown(w, QStringLiteral("categoryList")), !grid);
+        QCOMPARE(shown(w, QStringLiteral("contentGrid")), !grid);
+    }
+
+    // Grid layout: a movie category opened, Series and back shows it again;
+    // Back returns to the tiles, a second Back leaves the shell.
+    void sectionsKeepTheirOpenedCategory()
+    {
+        setLayout(QStringLiteral("grid"));
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        loadCatalogue();
+        Navigator::instance().push(QStringLiteral("ContentsScreen"), {{"contentType", "movie"}});
+        QTRY_VERIFY(w.find(QStringLiteral("tile3")));
+        w.click(w.find(QStringLiteral("tile3")));
+        QTRY_VERIFY(shown(w, QStringLiteral("contentGrid")));
+        QVERIFY(!shown(w, QStringLiteral("categoryTiles")));
+        const QString header = w.find(QStringLiteral("contentHeader"))->property("text").toString();
+
+        w.click(w.find(QStringLiteral("seriesSectionButton")));
+        QTRY_VERIFY(shown(w, QStringLiteral("categoryTiles")));
+        w.click(w.find(QStringLiteral("moviesSectionButton")));
+        QTRY_VERIFY(shown(w, QStringLiteral("contentGrid")));
+        QCOMPARE(w.find(QStringLiteral("contentHeader"))->property("text").toString(), header);
+
+        w.click(w.find(QStringLiteral("shellBackButton")));
+        QTRY_VERIFY(shown(w, QStringLiteral("categoryTiles")));
+        QCOMPARE(Navigator::instance().depth(), 2);
+        w.click(w.find(QStringLiteral("shellBackButton")));
+        QTRY_COMPARE(Navigator::instance().screens(), QStringList{QStringLiteral("HomeScreen")});
+    }
+
+    // Typing in the bar's field narrows the cards and the header's count.
+    void searchFieldFiltersTheSection()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        loadCatalogue();
+        Navigator::instance().push(QStringLiteral("ContentsScreen"), {{"contentType", "movie"}});
+        QTRY_VERIFY(shown(w, QStringLiteral("contentGrid")));
+        auto *grid = w.find(QStringLiteral("contentGrid"));
+        const int all = grid->property("count").toInt();
+        QVERIFY(all > 1);
+        const QString title = content().state().movies.first()->title;
+        w.click(w.find(QStringLiteral("searchInput")));
+        QTest::keyClicks(w.window, title.left(6));
+        QTRY_VERIFY(grid->property("count").toInt() < all);
+        QVERIFY(grid->property("count").toInt() >= 1);
+        QVERIFY(w.find(QStringLiteral("contentHeader"))->property("text").toString().endsWith(
+            QStringLiteral("(%1)").arg(grid->property("count").toInt())));
+        // Home clears the text for the next visit.
+        w.click(w.find(QStringLiteral("homeButton")));
+        QTRY_COMPARE(content().searchText(), QString());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addRow("list") << "list";
+        QTest::addRow("grid") << "grid";
+    }
+    void screenshots()
+    {
+        QFETCH(QString, layout);
+        setLayout(layout);
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        loadCatalogue();
+        Navigator::instance().push(QStringLiteral("ContentsScreen"), {{"contentType", "movie"}});
+        QTRY_VERIFY(shown(w, QStringLiteral(layout == QLatin1String("grid") ? "categoryTiles" : "contentGrid")));
+        QTest::qWait(300); // posters arrive from the devserver
+        w.waitForFrame();
+        const QString folder = QStringLiteral(VANTIRO_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        const QImage shot = w.window->grabWindow();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(folder + QStringLiteral("/contents-%1.png").arg(layout)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    TestContentsScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_contents_screen.moc"
