@@ -15,18 +15,18 @@ namespace {
 constexpr int kMovies = 100000, kSeries = 20000, kChannels = 30000;
 constexpr quint64 kSeed = 20261215;
 
-struct Catalogue {
+struct Browse {
     CategoryList categories;
     ContentList movies;
 };
 
-const Catalogue &catalogue()
+const Browse &catalogue()
 {
-    static const Catalogue c = [] {
+    static const Browse c = [] {
         const benchdata::XtreamTexts t = benchdata::xtreamCatalogue(kMovies, kSeries, kChannels, kSeed);
         const CatalogueMarks m = benchdata::marks(kMovies, kSeries, kChannels, kSeed);
         const VirtualTitles titles = VirtualTitles::forProvider();
-        return Catalogue{
+        return Browse{
             parseXtreamList(XtreamList::movieCategories, QStringView(t.movieCategories), m, titles).categories,
             parseXtreamList(XtreamList::movies, QStringView(t.movies), m, titles).contents};
     }();
@@ -45,7 +45,7 @@ QString someCategory(int k = 0)
 // Counts of every category right after a catalogue load (the index build).
 static void BM_CountsAfterLoad(benchmark::State &state)
 {
-    const Catalogue &c = catalogue();
+    const Browse &c = catalogue();
     for (auto _ : state) {
         SectionContentModel model;
         model.setSource(c.movies);

@@ -73,8 +73,8 @@ struct Browser {
         bloc->show(categories(), movies());
     }
     ~Browser() { delete bloc; }
-    int rowOf(const QString &id) const { return ctl.categories()->rowOf(id); }
-    int cardOf(const QString &id) const { return ctl.contents()->rowOf(id); }
+    int rowOf(const QString &id) { return ctl.categories()->rowOf(id); }
+    int cardOf(const QString &id) { return ctl.contents()->rowOf(id); }
 };
 
 } // namespace

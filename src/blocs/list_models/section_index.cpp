@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string_view>
+
+#include <QtConcurrent/QtConcurrentRun>
 
 const QString SectionIndex::allId = QStringLiteral("all");
 const QString SectionIndex::recentId = QStringLiteral("recent");
@@ -40,6 +43,19 @@ float SectionIndex::ratingValue(const QString &rating)
     return ok && std::isfinite(value) ? float(value) : 0.0f;
 }
 
+QByteArray SectionIndex::fold(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) // anything beyond ASCII takes the full path
+            return text.toString().toLower().toUtf8();
+        out.append(char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
+    }
+    return out;
+}
+
 void SectionIndex::rebuild(int count, const std::function<Facts(int)> &factsOf)
 {
     m_slotOf.clear();
@@ -47,11 +63,12 @@ void SectionIndex::rebuild(int count, const std::function<Facts(int)> &factsOf)
     m_marks.assign(size_t(count), 0);
     m_added.assign(size_t(count), 0);
     m_rating.assign(size_t(count), 0.0f);
-    m_titleRank.assign(size_t(count), 0);
+    m_titleRank.clear();
     std::fill(std::begin(m_markCount), std::end(m_markCount), 0);
+    m_folded.clear();
+    m_foldedAt.assign(1, 0);
+    m_foldedAt.reserve(size_t(count) + 1);
 
-    // Lower-cased titles live only while the A-Z ranks are made.
-    std::vector<QString> lowered(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const Facts f = factsOf(i);
         auto slot = m_slotOf.constFind(f.categoryId);
@@ -62,20 +79,39 @@ void SectionIndex::rebuild(int count, const std::function<Facts(int)> &factsOf)
         m_slotMembers[size_t(*slot)].push_back(i);
         m_added[size_t(i)] = addedValue(f.added);
         m_rating[size_t(i)] = ratingValue(f.rating);
-        lowered[size_t(i)] = f.title.toLower();
+        m_folded.append(fold(f.title));
+        m_foldedAt.push_back(quint32(m_folded.size()));
         setMarks(i, f.marks);
     }
-    std::vector<int> byTitle(static_cast<size_t>(count));
-    std::iota(byTitle.begin(), byTitle.end(), 0);
-    // Code unit by code unit, as QString's operator< compares.
-    std::sort(byTitle.begin(), byTitle.end(),
-              [&lowered](int a, int b) { return lowered[size_t(a)] < lowered[size_t(b)]; });
-    int rank = 0;
-    for (size_t k = 0; k < byTitle.size(); ++k) {
-        if (k > 0 && lowered[size_t(byTitle[k])] != lowered[size_t(byTitle[k - 1])])
-            ++rank;
-        m_titleRank[size_t(byTitle[k])] = rank;
+
+    // The folded titles are shared with the worker (read only on both sides).
+    const QByteArray folded = m_folded;
+    const std::vector<quint32> at = m_foldedAt;
+    m_titleRankLater = QtConcurrent::run([folded, at, count] {
+        const auto title = [&](int i) {
+            return std::string_view(folded.constData() + at[size_t(i)], at[size_t(i) + 1] - at[size_t(i)]);
+        };
+        std::vector<int> byTitle(static_cast<size_t>(count));
+        std::iota(byTitle.begin(), byTitle.end(), 0);
+        std::sort(byTitle.begin(), byTitle.end(), [&](int a, int b) { return title(a) < title(b); });
+        std::vector<int> rank(static_cast<size_t>(count));
+        int r = 0;
+        for (size_t k = 0; k < byTitle.size(); ++k) {
+            if (k > 0 && title(byTitle[k]) != title(byTitle[k - 1]))
+                ++r;
+            rank[size_t(byTitle[k])] = r;
+        }
+        return rank;
+    });
+}
+
+const std::vector<int> &SectionIndex::titleRank() const
+{
+    if (m_titleRank.size() != m_marks.size() && m_titleRankLater.isValid()) {
+        m_titleRank = m_titleRankLater.result();
+        m_titleRankLater = {};
     }
+    return m_titleRank;
 }
 
 bool SectionIndex::setMarks(int item, std::uint8_t marks)
@@ -140,13 +176,15 @@ bool SectionIndex::before(int a, int b, Order order) const
     case Order::Number: return a < b;
     case Order::Added: return m_added[i] < m_added[j];
     case Order::Rating: return m_rating[i] > m_rating[j];
-    case Order::AZ: return m_titleRank[i] < m_titleRank[j];
-    case Order::ZA: return m_titleRank[i] > m_titleRank[j];
+    case Order::AZ: return titleRank()[i] < titleRank()[j];
+    case Order::ZA: return titleRank()[i] > titleRank()[j];
     }
     return false;
 }
 
 void SectionIndex::sort(std::vector<int> &items, Order order) const
 {
+    if (order == Order::AZ || order == Order::ZA)
+        titleRank(); // made before the comparisons start
     std::sort(items.begin(), items.end(), [this, order](int a, int b) { return before(a, b, order); });
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -53,6 +56,15 @@ public:
     std::vector<int> members(const QString &categoryId) const;
     std::uint8_t marks(int item) const { return m_marks[size_t(item)]; }
 
+    // A title in the form the search compares: lower case, as UTF-8.
+    static QByteArray fold(QStringView text);
+    // Whether the item's title, in lower case, contains `folded` (from fold()).
+    bool titleContains(int item, QByteArrayView folded) const
+    {
+        const auto from = m_foldedAt[size_t(item)], to = m_foldedAt[size_t(item) + 1];
+        return QByteArrayView(m_folded.constData() + from, qsizetype(to - from)).contains(folded);
+    }
+
     // Orders item positions in place.
     void sort(std::vector<int> &items, Order order) const;
     // The strict weak order `sort` uses: true when item a comes before b.
@@ -77,7 +89,14 @@ private:
     std::vector<std::uint8_t> m_marks;            // per item
     std::vector<qint64> m_added;                  // per item
     std::vector<float> m_rating;                  // per item
-    std::vector<int> m_titleRank;                 // per item: place in A-Z order
+    // Every title folded, one after the other; item i is [m_foldedAt[i], m_foldedAt[i+1]).
+    QByteArray m_folded;
+    std::vector<quint32> m_foldedAt;
+    // Per item: place in A-Z order. Made on a worker after each build (the
+    // counts do not wait for it); the first A-Z or Z-A order waits if needed.
+    mutable QFuture<std::vector<int>> m_titleRankLater;
+    mutable std::vector<int> m_titleRank;
+    const std::vector<int> &titleRank() const;
     int m_markCount[3] = {0, 0, 0};               // liked, watched, in progress
 };
 

@@ -58,15 +58,10 @@ std::vector<int> SectionContentModel::computeRows() const
     if (m_categoryId.isNull()) // no category selected
         return {};
     std::vector<int> rows = m_index.members(m_categoryId);
-    if (!m_search.isEmpty()) {
-        const auto &items = m_index.items();
+    if (!m_search.isEmpty())
         rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&](int i) {
-                                      const ContentModel *c = items.at(i).get();
-                                      return !c || !c->title.contains(m_search, Qt::CaseInsensitive);
-                                  }),
+                                  [&](int i) { return !m_index.titleContains(i, m_folded); }),
                    rows.end());
-    }
     if (m_order != SectionIndex::Order::Number)
         m_index.sort(rows, m_order);
     return rows;
@@ -77,19 +72,18 @@ void SectionContentModel::setQuery(const QString &categoryId, const QString &sea
 {
     if (categoryId == m_categoryId && searchText == m_search && order == m_order)
         return;
+    const QByteArray folded = SectionIndex::fold(searchText);
     const bool narrowing = categoryId == m_categoryId && order == m_order && !m_search.isEmpty()
-                           && searchText.contains(m_search, Qt::CaseInsensitive);
+                           && folded.contains(m_folded);
     m_categoryId = categoryId;
     m_search = searchText;
+    m_folded = folded;
     m_order = order;
     if (narrowing) {
         // Rows that no longer match go; the rest keep their order.
         std::vector<int> rows = m_rows;
-        const auto &items = m_index.items();
         rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&](int i) {
-                                      return !items.at(i)->title.contains(m_search, Qt::CaseInsensitive);
-                                  }),
+                                  [&](int i) { return !m_index.titleContains(i, m_folded); }),
                    rows.end());
         applyRows(std::move(rows));
     } else {
@@ -117,8 +111,7 @@ bool SectionContentModel::remark(const QString &id)
     const auto at = std::find(m_rows.begin(), m_rows.end(), item);
     const bool shown = at != m_rows.end();
     const bool belongs = m_index.isMember(item, m_categoryId)
-                         && (m_search.isEmpty()
-                             || m_index.at(item)->title.contains(m_search, Qt::CaseInsensitive));
+                         && (m_search.isEmpty() || m_index.titleContains(item, m_folded));
     if (shown && belongs) {
         const QModelIndex changed = index(int(at - m_rows.begin()));
         emit dataChanged(changed, changed);

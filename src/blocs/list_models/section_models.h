@@ -63,6 +63,7 @@ private:
     std::vector<int> m_rows;
     QString m_categoryId;
     QString m_search;
+    QByteArray m_folded; // m_search as the index compares it
     SectionIndex::Order m_order = SectionIndex::Order::Number;
 };
 

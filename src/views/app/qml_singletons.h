@@ -51,11 +51,3 @@ public:
     }
 };
 
-#include "models/process_status.h"
-
-// The state holders' statuses for QML: `ContentProcessStatus.LOADING`, ...
-namespace ProcessStatusesForeign {
-Q_NAMESPACE
-QML_FOREIGN_NAMESPACE(ProcessStatuses)
-QML_NAMED_ELEMENT(ProcessStatus)
-} // namespace ProcessStatusesForeign
