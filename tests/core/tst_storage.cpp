@@ -1,12 +1,14 @@
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
 
+#include "logger_setup.h"
 #include "platform/termination.h"
 #include "repositories/storage/storage_repository.h"
 
@@ -93,20 +95,55 @@ private slots:
         QCOMPARE(storage.getCoreData(contentCategoryViewMode), QStringLiteral("list"));
     }
 
-    void perPlaylistCallsWithoutStoreFail()
+    // A device without playlists (or whose open playlist was deleted) has no
+    // per-playlist store: reads are empty, writes are refused, nothing throws.
+    void perPlaylistCallsWithoutStore_data()
     {
+        QTest::addColumn<bool>("openedThenClosed");
+        QTest::addRow("never opened") << false;
+        QTest::addRow("closed after deletion") << true;
+    }
+    void perPlaylistCallsWithoutStore()
+    {
+        QFETCH(bool, openedThenClosed);
         QTemporaryDir dir;
         StorageRepository storage;
         storage.setRootFolder(dir.path());
         QCoro::waitFor(storage.initCoreStorage());
-        QVERIFY_THROWS_EXCEPTION(StorageError, storage.getStringData(favoriteMovies));
-        QVERIFY_THROWS_EXCEPTION(StorageError, storage.saveStringData(favoriteMovies, "1"));
-        QVERIFY_THROWS_EXCEPTION(StorageError, storage.getFavoriteContents(ContentsType::movie));
+        QSignalSpy switched(&storage.events(), &StorageEvents::dataStoreChanged);
+        if (openedThenClosed) {
+            QCoro::waitFor(storage.initDataStroage(QStringLiteral("gone")));
+            QVERIFY(storage.saveStringData(lockedChannels, QStringLiteral("7")));
+            storage.closeDataStorage(QStringLiteral("gone"));
+            QCOMPARE(switched.count(), 2); // opened, then closed
+        }
+        QVERIFY(!storage.hasDataStorage());
+        QStringList lines;
+        static QStringList *captured = nullptr;
+        captured = &lines;
+        vlog::setSink([](const QString &line) { captured->append(line); });
+        vlog::Logger::get(QStringLiteral("StorageRepository")).setLevel(vlog::WARNING);
 
-        // A closed store (its playlist was deleted) fails the same way.
-        QCoro::waitFor(storage.initDataStroage(QStringLiteral("gone")));
-        storage.closeDataStorage(QStringLiteral("gone"));
-        QVERIFY_THROWS_EXCEPTION(StorageError, storage.getStringData(favoriteMovies));
+        QCOMPARE(storage.getStringData(favoriteMovies), QString());
+        QVERIFY(storage.getFavoriteContents(ContentsType::movie).isEmpty());
+        QVERIFY(storage.getLockedCategories(ContentsType::movie).isEmpty());
+        QVERIFY(!storage.saveStringData(favoriteMovies, QStringLiteral("1")));
+        QVERIFY(!storage.saveStringData(favoriteMovies, QStringLiteral("2")));
+        QVERIFY(!storage.saveStringData(lockedChannels, QStringLiteral("9")));
+        QCOMPARE(storage.getStringData(favoriteMovies), QString());
+
+        vlog::setSink(nullptr);
+        vlog::Logger::get(QStringLiteral("StorageRepository")).clearLevel();
+        // One line per refused key, naming it.
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).contains(QLatin1String(favoriteMovies)));
+        QVERIFY(lines.at(1).contains(QLatin1String(lockedChannels)));
+
+        // The data of a closed store are kept for when its playlist comes back.
+        if (openedThenClosed) {
+            QCoro::waitFor(storage.initDataStroage(QStringLiteral("gone")));
+            QCOMPARE(storage.getLockedCategories(ContentsType::series), QStringList{"7"});
+        }
     }
 
     void wrongValueKindFails()

@@ -214,8 +214,7 @@ QCoro::Task<ContentRepository::Fetched> ContentRepository::fetch(QUrl url)
 bool ContentRepository::store(const QString &key, const QString &value)
 {
     try {
-        m_storage.saveStringData(key, value);
-        return true;
+        return m_storage.saveStringData(key, value);
     } catch (const std::exception &) {
         return false;
     }

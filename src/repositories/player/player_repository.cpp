@@ -64,13 +64,12 @@ using Change = std::function<bool(QStringList &)>; // false: nothing to write
 
 bool changeList(StorageRepository &storage, const QString &key, const Change &change)
 {
-    if (key.isEmpty())
+    // With no playlist open there is no list to change.
+    if (key.isEmpty() || !storage.hasDataStorage())
         return false;
     try {
         QStringList list = StorageRepository::splitList(storage.getStringData(key));
-        if (change(list))
-            storage.saveStringData(key, list.join(QLatin1Char(',')));
-        return true;
+        return !change(list) || storage.saveStringData(key, list.join(QLatin1Char(',')));
     } catch (const std::exception &) {
         return false;
     }

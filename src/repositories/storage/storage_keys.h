@@ -23,6 +23,8 @@ inline constexpr const char *subtitleSize = "subtitle-size";
 inline constexpr const char *subtitleColor = "subtitle-color";
 inline constexpr const char *subtitleBackgroundColor = "subtitle-background-color";
 inline constexpr const char *lockCode = "lock-code";
+// Random salt (Base64) of the PIN hashes of this installation.
+inline constexpr const char *lockCodeSalt = "lock-code-salt";
 
 // Per-playlist store: history lists (entries joined by ",").
 inline constexpr const char *watchedMovies = "watched-movies";

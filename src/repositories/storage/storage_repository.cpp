@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 
+#include "logger_setup.h"
+
 StorageRepository::StorageRepository() : m_root(defaultRootFolder()) {}
 
 StorageRepository::~StorageRepository()
@@ -46,14 +48,22 @@ QCoro::Task<> StorageRepository::initDataStroage(const QString &playlistId)
 {
     auto it = m_open.find(playlistId);
     if (it != m_open.end() && (*it)->isOpen()) {
-        m_data = *it;
+        setCurrentData(*it);
         co_return;
     }
     const QString root = m_root;
     auto job = [root, playlistId] { return KeyValueStore::open(root, playlistId); };
     auto store = co_await QtConcurrent::run(job);
     m_open.insert(playlistId, store);
-    m_data = store;
+    setCurrentData(store);
+}
+
+void StorageRepository::setCurrentData(std::shared_ptr<KeyValueStore> store)
+{
+    if (m_data == store)
+        return;
+    m_data = std::move(store);
+    emit m_events.dataStoreChanged();
 }
 
 void StorageRepository::closeDataStorage(const QString &playlistId)
@@ -62,7 +72,8 @@ void StorageRepository::closeDataStorage(const QString &playlistId)
     if (!store)
         return;
     store->close();
-    // m_data keeps pointing at the closed store so later calls fail clearly.
+    if (m_data == store)
+        setCurrentData(nullptr);
 }
 
 KeyValueStore &StorageRepository::core() const
@@ -72,13 +83,9 @@ KeyValueStore &StorageRepository::core() const
     return *m_core;
 }
 
-KeyValueStore &StorageRepository::data() const
+KeyValueStore *StorageRepository::data() const
 {
-    if (!m_data)
-        throw StorageError(QStringLiteral("no playlist store is open"));
-    if (!m_data->isOpen())
-        throw StorageError(QStringLiteral("the playlist store %1 is closed").arg(m_data->name()));
-    return *m_data;
+    return m_data && m_data->isOpen() ? m_data.get() : nullptr;
 }
 
 QString StorageRepository::getCoreData(const QString &key) const
@@ -89,6 +96,7 @@ QString StorageRepository::getCoreData(const QString &key) const
 void StorageRepository::saveCoreData(const QString &key, const QString &value)
 {
     core().putText(key, value);
+    emit m_events.coreDataChanged(key);
 }
 
 QVariantList StorageRepository::getCoreListData() const
@@ -103,12 +111,24 @@ void StorageRepository::saveCoreListData(const QVariantList &languages)
 
 QString StorageRepository::getStringData(const QString &key) const
 {
-    return data().text(key).value_or(QString());
+    const KeyValueStore *store = data();
+    return store ? store->text(key).value_or(QString()) : QString();
 }
 
-void StorageRepository::saveStringData(const QString &key, const QString &value)
+bool StorageRepository::saveStringData(const QString &key, const QString &value)
 {
-    data().putText(key, value);
+    KeyValueStore *store = data();
+    if (!store) {
+        if (!m_refusedKeys.contains(key)) {
+            m_refusedKeys.insert(key);
+            vlog::Logger::get(QStringLiteral("StorageRepository"))
+                .warning(QStringLiteral("no playlist is open: \"%1\" not stored").arg(key));
+        }
+        return false;
+    }
+    store->putText(key, value);
+    emit m_events.dataChanged(key);
+    return true;
 }
 
 QStringList StorageRepository::splitList(const QString &text)

@@ -2,6 +2,8 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -11,6 +13,20 @@
 #include "repositories/storage/key_value_store.h"
 #include "repositories/storage/storage_keys.h"
 #include "shared/utils/enums.h"
+
+// Tells listeners (the settings object of the screens) what changed in the
+// stores, so they need not poll. Signals come on the interface thread, right
+// after the change is visible to reads.
+class StorageEvents : public QObject {
+    Q_OBJECT
+signals:
+    // Another per-playlist store became current, or the current one was
+    // closed (then hasDataStorage() is false).
+    void dataStoreChanged();
+    void coreDataChanged(const QString &key);
+    // A key of the current per-playlist store was written.
+    void dataChanged(const QString &key);
+};
 
 // The program's only persistent storage: the core store and one store per
 // playlist. Every key is listed in storage_keys.h.
@@ -38,13 +54,18 @@ public:
     QVariantList getCoreListData() const;
     void saveCoreListData(const QVariantList &languages);
 
-    // Per-playlist calls throw StorageError when no per-playlist store is current.
+    // With no per-playlist store current (no playlist opened yet, or the
+    // current one was closed) a read gives "" and a write is refused: false,
+    // and one log line per key. A device without playlists is a normal state,
+    // not an error for the screens.
     QString getStringData(const QString &key) const;
-    void saveStringData(const QString &key, const QString &value);
+    bool saveStringData(const QString &key, const QString &value);
 
     QStringList getWatchedContents(ContentsType type) const;
     QStringList getFavoriteContents(ContentsType type) const;
     QStringList getLockedCategories(ContentsType type) const;
+
+    StorageEvents &events() { return m_events; }
 
     // Persists everything written so far (every open store).
     void flush();
@@ -56,10 +77,13 @@ public:
 private:
     std::shared_ptr<KeyValueStore> openStore(const QString &name);
     KeyValueStore &core() const;
-    KeyValueStore &data() const;
+    KeyValueStore *data() const;
+    void setCurrentData(std::shared_ptr<KeyValueStore> store);
 
     QString m_root;
     std::shared_ptr<KeyValueStore> m_core;
     std::shared_ptr<KeyValueStore> m_data;
     QHash<QString, std::shared_ptr<KeyValueStore>> m_open;
+    QSet<QString> m_refusedKeys; // keys whose refused write was logged already
+    StorageEvents m_events;
 };

@@ -57,6 +57,31 @@ public:
 
     // --- parental control and dialogs (util_repository_ui.cpp) -------------
 
+    // True when the lower-cased text contains "adult", "xxx" or "porn".
+    static bool isAdult(const QString &text);
+    // The PIN that opens adult content while none was chosen (a build setting).
+    static QString defaultLockCode();
+    // The stored lock record, read afresh: "pbkdf2-sha256$iterations$salt$hash"
+    // (salt and hash in Base64), or a PIN kept in clear text by older
+    // versions, or the default PIN when nothing is stored. Compare entries
+    // only through checkLockCode.
+    QString getLockCode() const;
+    // Whether `entered` is the PIN. A clear-text or default PIN that matches
+    // is replaced by its hash. There is deliberately no limit on attempts.
+    bool checkLockCode(const QString &entered);
+    // Stores the hash of a new PIN of one to four characters; false (nothing
+    // stored) for an empty or longer text.
+    bool saveLockCode(const QString &pin);
+
+    // Iterations of new hashes: one check takes a few tens of milliseconds,
+    // so trying every four-digit PIN against a copied store takes minutes.
+    static constexpr int kLockCodeIterations = 10000;
+    // The record of `pin` with the given salt and iteration count.
+    static QString hashLockCode(const QString &pin, const QByteArray &salt, int iterations);
+
 private:
+    // The per-install salt of new PIN hashes, made on first use.
+    QByteArray lockSalt();
+
     StorageRepository &m_storage;
 };

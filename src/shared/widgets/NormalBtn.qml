@@ -1,7 +1,8 @@
 import QtQuick
 import Vantiro
 
-// A text button pressed with the mouse only (Enter and Space do nothing).
+// A text button pressed with the mouse only (Enter and Space do nothing),
+// unless a dialog makes it a keyboard button with `keyboard: true`.
 // Occupies (buttonWidth + 10) x (buttonHeight + 10); the face is inset by
 // hoverInset while the mouse is away and fills the area while it is over it.
 Item {
@@ -18,6 +19,7 @@ Item {
     property color glowColor: Ui.accentGlow
     property real glowSize: 0
     property font labelFont: Ui.style(Ui.titleLarge, 15)
+    property bool keyboard: false
 
     readonly property bool hovered: mouse.containsMouse
     readonly property alias face: face
@@ -27,7 +29,20 @@ Item {
     implicitHeight: buttonHeight + 10
     width: implicitWidth
     height: implicitHeight
-    activeFocusOnTab: false
+    activeFocusOnTab: keyboard
+
+    Keys.enabled: keyboard
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            root.clicked()
+        } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
+                   || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = KeyNav.move(root, event.key)
+        } else {
+            event.accepted = false
+        }
+    }
 
     GlowRect {
         anchors.fill: face
@@ -75,6 +90,16 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
+    }
+
+    Rectangle {
+        anchors.fill: face
+        anchors.margins: -2
+        radius: face.radius + 2
+        color: "transparent"
+        border.width: 2
+        border.color: Ui.focusRing
+        visible: root.activeFocus
     }
 
     MouseArea {
