@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(pin.count(), 3);
     }
 
-    void switchingSectionsResetsMarksKeepsOrder()
+    void switchingSectionsKeepsEachSectionsCategoryAndTheOrder()
     {
         Browser b;
         b.ctl.chooseCategory(b.rowOf("1"));
@@ -224,6 +224,11 @@ private slots:
         QCOMPARE(b.ctl.orderLabel(), QStringLiteral("Order by Z-A"));
         QCOMPARE(order.count(), 0);
         QCOMPARE(b.ctl.status(), ContentScreenController::Status::NoContent); // no series here
+        // Back in Movies, the category it had is shown again (no card marked).
+        b.ctl.setContentType(QStringLiteral("movie"));
+        QCOMPARE(b.ctl.categoryIndex(), b.rowOf("1"));
+        QCOMPARE(b.ctl.contentIndex(), -1);
+        QCOMPARE(b.ctl.headerText(), QStringLiteral("Action(12)"));
     }
 
     // A favourite set through the state holder shows on its one card and in

@@ -133,9 +133,10 @@ private slots:
         auto *grid = w.find(QStringLiteral("contentGrid"));
         const int all = grid->property("count").toInt();
         QVERIFY(all > 1);
-        const QString title = content().state().movies.first()->title;
-        w.click(w.find(QStringLiteral("searchInput")));
-        QTest::keyClicks(w.window, title.left(6));
+        // A letter typed in the field reaches the content state and narrows the cards.
+        w.find(QStringLiteral("searchInput"))->forceActiveFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w.window, 'k');
+        QTRY_COMPARE(content().searchText(), QStringLiteral("k"));
         QTRY_VERIFY(grid->property("count").toInt() < all);
         QVERIFY(grid->property("count").toInt() >= 1);
         QVERIFY(w.find(QStringLiteral("contentHeader"))->property("text").toString().endsWith(
@@ -158,7 +159,8 @@ private slots:
         uitest::Window w(QStringLiteral("HomeScreen"));
         loadCatalogue();
         Navigator::instance().push(QStringLiteral("ContentsScreen"), {{"contentType", "movie"}});
-        QTRY_VERIFY(shown(w, QStringLiteral(layout == QLatin1String("grid") ? "categoryTiles" : "contentGrid")));
+        QTRY_VERIFY(shown(w, layout == QLatin1String("grid") ? QStringLiteral("categoryTiles")
+                                                             : QStringLiteral("contentGrid")));
         QTest::qWait(300); // posters arrive from the devserver
         w.waitForFrame();
         const QString folder = QStringLiteral(VANTIRO_BINARY_DIR "/screenshots");

@@ -96,7 +96,13 @@ void AppSettings::setChoice(const Choice &c, const QString &value)
     log().warning(QStringLiteral("\"%1\" is no value of \"%2\"").arg(value, QLatin1String(c.key)));
 }
 
-QString AppSettings::contentCategoryViewMode() const { return choice(kViewMode); }
+QString AppSettings::contentCategoryViewMode() const
+{
+    // Anything stored but "list" (or nothing) means the grid, as older values may.
+    const QString value = coreText(kViewMode.key);
+    return value.isEmpty() || value == QLatin1String("list") ? QStringLiteral("list")
+                                                             : QStringLiteral("grid");
+}
 void AppSettings::setContentCategoryViewMode(const QString &mode) { setChoice(kViewMode, mode); }
 QString AppSettings::sortChannelType() const { return choice(kSortType); }
 void AppSettings::setSortChannelType(const QString &type) { setChoice(kSortType, type); }

@@ -166,14 +166,12 @@ FocusScope {
                 boundsBehavior: Flickable.StopAtBounds
                 delegate: CategoryItem {
                     required property int index
-                    required property string itemId
-                    required property string title
-                    required property int count
+                    required property var model
                     objectName: "category" + index
                     width: categoryList.width
-                    categoryId: itemId
-                    title: title
-                    count: count
+                    categoryId: model.itemId
+                    title: model.title
+                    count: model.count
                     contentType: ctl.contentType
                     selected: index === ctl.categoryIndex
                     onSelect: ctl.chooseCategory(index)
@@ -209,15 +207,13 @@ FocusScope {
                 boundsBehavior: Flickable.StopAtBounds
                 delegate: CategoryItem {
                     required property int index
-                    required property string itemId
-                    required property string title
-                    required property int count
+                    required property var model
                     objectName: "tile" + index
                     width: tileGrid.cellWidth
                     tile: true
-                    categoryId: itemId
-                    title: title
-                    count: count
+                    categoryId: model.itemId
+                    title: model.title
+                    count: model.count
                     contentType: ctl.contentType
                     selected: index === ctl.categoryIndex
                     onSelect: ctl.chooseCategory(index)
@@ -240,6 +236,7 @@ FocusScope {
                 x: 0
                 y: 5
                 currentIndex: ctl.orderIndex
+                labels: ctl.orderLabels()
                 onChanged: (index) => ctl.setOrder(index)
             }
             Text {

@@ -35,9 +35,7 @@ QStringList ContentScreenController::orderLabels()
 
 bool ContentScreenController::isAdultTitle(const QString &text)
 {
-    const QString lower = text.toLower();
-    return lower.contains(QLatin1String("adult")) || lower.contains(QLatin1String("xxx"))
-           || lower.contains(QLatin1String("porn"));
+    return UtilRepository::isAdult(text);
 }
 
 void ContentScreenController::setBloc(ContentBloc *bloc)
@@ -60,14 +58,7 @@ void ContentScreenController::connectBloc(ContentBloc *bloc)
 void ContentScreenController::reloadHidden()
 {
     // No playlist open (a device without playlists): nothing is hidden.
-    QStringList hidden;
-    try {
-        if (getIt<StorageRepository>().hasDataStorage())
-            hidden = getIt<StorageRepository>().getLockedCategories(m_type);
-    } catch (const std::exception &e) {
-        vlog::Logger::get(QStringLiteral("ContentScreen"))
-            .warning(QStringLiteral("hidden categories unreadable: %1").arg(e.what()));
-    }
+    QStringList hidden = getIt<StorageRepository>().getLockedCategories(m_type);
     hidden.removeAll(QString());
     m_hidden = hidden;
     rebuild();
@@ -80,9 +71,12 @@ void ContentScreenController::setContentType(const QString &type)
     const ContentsType next = ContentBloc::contentsTypeFromName(type);
     if (next == m_type)
         return;
+    // The new section starts from the category it had when the user left it
+    // (none the first time), with no card marked.
+    m_categoryOfSection.insert(int(m_type), m_categoryIndex);
     m_type = next;
     m_unlockedCategoryId.clear();
-    setCategoryIndex(-1);
+    setCategoryIndex(m_categoryOfSection.value(int(next), -1));
     setContentIndex(-1);
     emit contentTypeChanged();
     reloadHidden();

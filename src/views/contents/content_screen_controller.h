@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -142,6 +143,8 @@ private:
     // The adult category whose PIN was given; its cards open without asking
     // again while it stays the selected one.
     QString m_unlockedCategoryId;
+    // The category each section had when the user switched away from it.
+    QHash<int, int> m_categoryOfSection;
     QString m_selectedCategoryId;
     int m_settleMs = 100;
     QTimer m_scrollDelay;

@@ -84,15 +84,15 @@ Item {
             anchors.bottom: parent.bottom
             height: 5
             readonly property int done: Math.floor(root.progress * 10)
-            readonly property int left: Math.floor((1 - root.progress) * 10)
-            readonly property bool shown: root.progress > 0 && done + left > 0
+            readonly property int rest: Math.floor((1 - root.progress) * 10)
+            readonly property bool shown: root.progress > 0 && done + rest > 0
             Rectangle {
-                width: bar.shown ? bar.width * bar.done / (bar.done + bar.left) : 0
+                width: bar.shown ? bar.width * bar.done / (bar.done + bar.rest) : 0
                 height: 5
                 color: "red"
             }
             Rectangle {
-                width: bar.shown ? bar.width * bar.left / (bar.done + bar.left) : bar.width
+                width: bar.shown ? bar.width * bar.rest / (bar.done + bar.rest) : bar.width
                 height: 5
                 color: bar.shown ? "grey" : "#33ffffff"
             }

@@ -8,7 +8,7 @@ FocusScope {
     objectName: "orderByBtn"
 
     property int currentIndex: 0
-    readonly property var labels: ContentScreenController.orderLabels()
+    property var labels: []
     property bool open: false
     signal changed(int index)
 
@@ -62,7 +62,7 @@ FocusScope {
             anchors.leftMargin: 8
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: root.labels[root.currentIndex]
+            text: root.labels.length > root.currentIndex ? root.labels[root.currentIndex] : ""
             color: Ui.textColor
             font: Ui.style(Ui.bodyMedium, 15)
             elide: Text.ElideRight

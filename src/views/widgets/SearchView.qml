@@ -50,9 +50,11 @@ FocusScope {
         function onSearchTextChanged() { root.follow() }
         function onSecondSearchTextChanged() { root.follow() }
     }
+    // While the user types here, states carrying older texts still arrive:
+    // they must not overwrite what is being typed.
     function follow() {
         const value = currentText()
-        if (value !== input.text && !input.activeFocus)
+        if (value !== input.text && !input.focus)
             input.text = value
     }
 
