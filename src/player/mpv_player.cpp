@@ -24,15 +24,44 @@ enum PropertyId : quint64 {
     PropAid,
     PropSid,
     PropCacheTime,
+    PropSeekable,
 };
 
+// Request tokens: small ones for awaited property sets, then loads, seeks and
+// property reads, each in a range of its own.
 constexpr quint64 kLoadTokenBase = 1ULL << 40;
+constexpr quint64 kSeekTokenBase = 1ULL << 42;
+constexpr quint64 kReadTokenBase = 1ULL << 44;
 constexpr double kVolumeMax = 200.0;
 
 void setOption(mpv_handle *h, const char *name, const char *value)
 {
     // Options unknown to this libmpv build are skipped on purpose.
     mpv_set_option_string(h, name, value);
+}
+
+struct ReadSpec {
+    const char *name;
+    mpv_format format;
+};
+
+// The properties read back after their notices, and the form they are read in.
+ReadSpec readSpec(quint64 id)
+{
+    switch (id) {
+    case PropPause:
+        return {MpvNames::pause, MPV_FORMAT_FLAG};
+    case PropTimePos:
+        return {MpvNames::timePos, MPV_FORMAT_DOUBLE};
+    case PropVolume:
+        return {MpvNames::volume, MPV_FORMAT_DOUBLE};
+    case PropAid:
+        return {MpvNames::audioId, MPV_FORMAT_STRING};
+    case PropSid:
+        return {MpvNames::subtitleId, MPV_FORMAT_STRING};
+    default:
+        return {nullptr, MPV_FORMAT_NONE};
+    }
 }
 
 QString nodeString(const mpv_node &node)
@@ -42,7 +71,7 @@ QString nodeString(const mpv_node &node)
 
 } // namespace
 
-MpvPlayer::MpvPlayer(QObject *parent) : QObject(parent)
+MpvPlayer::MpvPlayer(QObject *parent) : QObject(parent), m_reads(kReadTokenBase)
 {
     // mpv parses numbers with the C locale; Qt may have set another one.
     std::setlocale(LC_NUMERIC, "C");
@@ -88,15 +117,15 @@ MpvPlayer::MpvPlayer(QObject *parent) : QObject(parent)
     m_core = std::make_shared<MpvCore>(h);
     m_core->owner = this;
 
-    mpv_observe_property(h, PropPause, MpvNames::pause, MPV_FORMAT_FLAG);
-    mpv_observe_property(h, PropTimePos, MpvNames::timePos, MPV_FORMAT_DOUBLE);
+    // What the program changes itself comes as bare notices and is read back
+    // in order (see PropertyReads); the rest comes with its values.
+    for (quint64 id : {PropPause, PropTimePos, PropVolume, PropAid, PropSid})
+        mpv_observe_property(h, id, readSpec(id).name, MPV_FORMAT_NONE);
     mpv_observe_property(h, PropDuration, MpvNames::duration, MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, PropVolume, MpvNames::volume, MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, PropPausedForCache, MpvNames::pausedForCache, MPV_FORMAT_FLAG);
     mpv_observe_property(h, PropTrackList, MpvNames::trackList, MPV_FORMAT_NODE);
-    mpv_observe_property(h, PropAid, MpvNames::audioId, MPV_FORMAT_STRING);
-    mpv_observe_property(h, PropSid, MpvNames::subtitleId, MPV_FORMAT_STRING);
     mpv_observe_property(h, PropCacheTime, MpvNames::demuxerCacheTime, MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, PropSeekable, MpvNames::seekable, MPV_FORMAT_FLAG);
 
     // The wakeup callback runs on an mpv thread: it only queues the draining.
     mpv_set_wakeup_callback(
@@ -219,6 +248,7 @@ void MpvPlayer::sendLoad()
     const char *args[] = {MpvNames::cmdLoadfile, url.constData(), "replace", nullptr};
     setPlayingParts(m_fileLoaded, false);
     setPropertyAsync(MpvNames::pause, QStringLiteral("no"));
+    readAfterChange(PropPause);
     mpv_command_async(m_core->handle(), kLoadTokenBase + quint64(m_openSerial), args);
     setBufferingParts(true, m_pausedForCache);
 }
@@ -259,6 +289,7 @@ void MpvPlayer::play()
     if (!m_core)
         return;
     setPropertyAsync(MpvNames::pause, QStringLiteral("no"));
+    readAfterChange(PropPause);
     // Both directions follow at once: a quick pause and play can reach the
     // observer as no change at all.
     setPlayingParts(m_fileLoaded, false);
@@ -269,7 +300,8 @@ void MpvPlayer::pause()
     if (!m_core)
         return;
     setPropertyAsync(MpvNames::pause, QStringLiteral("yes"));
-    // The snapshot follows at once; mpv confirms through the observer.
+    readAfterChange(PropPause);
+    // The snapshot follows at once; mpv confirms through the read.
     setPlayingParts(m_fileLoaded, true);
 }
 
@@ -293,7 +325,11 @@ void MpvPlayer::seekTo(qint64 positionUs)
     positionUs = std::max<qint64>(0, positionUs);
     const QByteArray target = QByteArray::number(double(positionUs) / 1e6, 'f', 6);
     const char *args[] = {MpvNames::cmdSeek, target.constData(), "absolute+exact", nullptr};
-    mpv_command_async(m_core->handle(), 0, args);
+    mpv_command_async(m_core->handle(), kSeekTokenBase + ++m_seekSerial, args);
+    // mpv runs the seek on its next cycle: until then it still reports the
+    // old position (or an earlier seek's), which must not replace the target.
+    m_reads.hold(PropTimePos);
+    m_seekReplied = false;
     m_positionUs = positionUs;
     emit positionChanged();
 }
@@ -305,6 +341,7 @@ void MpvPlayer::setVolume(double percent)
     if (m_core) {
         double value = kept;
         mpv_set_property_async(m_core->handle(), 0, MpvNames::volume, MPV_FORMAT_DOUBLE, &value);
+        readAfterChange(PropVolume);
     }
     if (kept != m_volume) {
         m_volume = kept;
@@ -317,6 +354,7 @@ void MpvPlayer::selectAudioTrack(const QString &id)
     if (!m_core)
         return;
     setPropertyAsync(MpvNames::audioId, id);
+    readAfterChange(PropAid);
     if (m_aid != id) {
         m_aid = id;
         emit currentTracksChanged();
@@ -328,6 +366,7 @@ void MpvPlayer::selectSubtitleTrack(const QString &id)
     if (!m_core)
         return;
     setPropertyAsync(MpvNames::subtitleId, id);
+    readAfterChange(PropSid);
     if (m_sid != id) {
         m_sid = id;
         emit currentTracksChanged();
@@ -340,6 +379,7 @@ QCoro::Task<> MpvPlayer::selectSubtitleTrackAsync(const QString &id)
         co_return;
     const quint64 token = ++m_nextToken;
     setPropertyAsync(MpvNames::subtitleId, id, token);
+    readAfterChange(PropSid);
     if (m_sid != id) {
         m_sid = id;
         emit currentTracksChanged();
@@ -359,6 +399,23 @@ void MpvPlayer::setPropertyAsync(const char *name, const QString &value, quint64
     const QByteArray text = value.toUtf8();
     const char *data = text.constData();
     mpv_set_property_async(m_core->handle(), token, name, MPV_FORMAT_STRING, &data);
+}
+
+void MpvPlayer::sendRead(quint64 id, quint64 token)
+{
+    if (m_core)
+        mpv_get_property_async(m_core->handle(), token, readSpec(id).name, readSpec(id).format);
+}
+
+void MpvPlayer::readAfterChange(quint64 id)
+{
+    sendRead(id, m_reads.askAfterChange(int(id)));
+}
+
+void MpvPlayer::releasePositionHold()
+{
+    if (m_reads.isHeld(PropTimePos))
+        readAfterChange(PropTimePos);
 }
 
 QString MpvPlayer::mpvProperty(const QString &name) const
@@ -490,11 +547,40 @@ void MpvPlayer::handleEvent(const mpv_event &event)
 {
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE: {
+        if (readSpec(event.reply_userdata).name) {
+            sendRead(event.reply_userdata, m_reads.ask(int(event.reply_userdata)));
+            break;
+        }
         const auto *prop = static_cast<const mpv_event_property *>(event.data);
         handlePropertyChange(event.reply_userdata, prop);
         break;
     }
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        const std::optional<int> id = m_reads.accept(event.reply_userdata);
+        if (!id)
+            break;
+        mpv_event_property value = *static_cast<const mpv_event_property *>(event.data);
+        if (event.error < 0)
+            value.format = MPV_FORMAT_NONE;
+        handlePropertyChange(quint64(*id), &value);
+        break;
+    }
+    case MPV_EVENT_SEEK:
+        // A seek run after the latest seek command was taken is that one (mpv
+        // keeps only the newest waiting seek): its position can be read.
+        if (m_seekReplied)
+            releasePositionHold();
+        break;
     case MPV_EVENT_COMMAND_REPLY: {
+        if (event.reply_userdata >= kSeekTokenBase && event.reply_userdata < kReadTokenBase) {
+            if (event.reply_userdata != kSeekTokenBase + m_seekSerial)
+                break;
+            m_seekReplied = true;
+            // A refused seek, or one in a stream that cannot seek, never runs.
+            if (event.error < 0 || !m_seekable)
+                releasePositionHold();
+            break;
+        }
         if (event.reply_userdata < kLoadTokenBase)
             break;
         const int serial = int(event.reply_userdata - kLoadTokenBase);
@@ -524,6 +610,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         if (m_openPending && m_openEntryId < 0)
             m_openEntryId = m_currentEntryId;
         setBufferingParts(true, m_pausedForCache);
+        releasePositionHold();
         break;
     }
     case MPV_EVENT_FILE_LOADED:
@@ -536,6 +623,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         setBufferingParts(false, m_pausedForCache);
         break;
     case MPV_EVENT_END_FILE: {
+        releasePositionHold();
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
         const bool ours = end && (m_openEntryId < 0 || end->playlist_entry_id == m_openEntryId);
         if (end && end->playlist_entry_id == m_currentEntryId)
@@ -612,6 +700,9 @@ void MpvPlayer::handlePropertyChange(quint64 id, const void *data)
         }
         break;
     }
+    case PropSeekable:
+        m_seekable = has && *static_cast<int *>(prop->data) != 0;
+        break;
     case PropCacheTime: {
         const double t = has ? *static_cast<double *>(prop->data) : 0.0;
         if (!qFuzzyCompare(t + 1, m_bufferedSeconds + 1)) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "player/property_reads.h"
 #include "repositories/player/player_engine_control.h"
 
 struct mpv_event;
@@ -130,6 +131,12 @@ private:
     void sendLoad();
     void finishOpen(bool ok);
     void setPropertyAsync(const char *name, const QString &value, quint64 token = 0);
+    // Reads property `id` back, with `token` from m_reads.
+    void sendRead(quint64 id, quint64 token);
+    // After the program's own change of property `id`: only reads from now on count.
+    void readAfterChange(quint64 id);
+    // The latest seek ran or never will: the position may be read again.
+    void releasePositionHold();
     void applySubtitleGeometry();
     void failOpen(const QString &message);
     static QVariantList toVariant(const QList<PlayerTrack> &tracks);
@@ -166,6 +173,10 @@ private:
     int m_framesRendered = 0;
     bool m_screenHold = false;
     quint64 m_nextToken = 1000;
+    PropertyReads m_reads;
+    quint64 m_seekSerial = 0;
+    bool m_seekReplied = true; // the latest seek command has been taken
+    bool m_seekable = false;
 
     // Subtitle style (logical pixels).
     double m_subSize = 20.0;

@@ -202,25 +202,117 @@ private slots:
         QCOMPARE(choice.value(QStringLiteral("width")).toInt(), 400);
         QCOMPARE(choice.value(QStringLiteral("height")).toInt(), 400);
 
-        // The second English track is not offered: nothing is preselected.
-        QCoro::waitFor(player.selectSubtitleTrackAsync(subs.at(3).id));
-        QTRY_COMPARE(player.mpvProperty(QStringLiteral("sid")), subs.at(3).id);
-        QTRY_COMPARE(player.subtitleTrackId(), subs.at(3).id);
-        choice = controls.setSubtitle(&player);
-        QCOMPARE(choice.value(QStringLiteral("preselected")).toInt(), -1);
-        player.selectSubtitleTrack(subs.at(4).id);
-        choice = controls.setSubtitle(&player);
-        QCOMPARE(choice.value(QStringLiteral("preselected")).toInt(), 3);
-        player.selectSubtitleTrack(QStringLiteral("no"));
-        QTRY_COMPARE(player.mpvProperty(QStringLiteral("sid")), QStringLiteral("no"));
-        QCOMPARE(controls.setSubtitle(&player).value(QStringLiteral("preselected")).toInt(), 1);
+        // The dialog opened right after a choice preselects that choice, and
+        // still does once the engine has taken it. The second English track
+        // is not offered: nothing is preselected.
+        const QList<std::pair<QString, int>> choices{
+            {subs.at(3).id, -1}, {subs.at(4).id, 3}, {QStringLiteral("no"), 1}, {subs.at(2).id, 2}};
+        for (const auto &[id, preselected] : choices) {
+            player.selectSubtitleTrack(id);
+            QCOMPARE(controls.setSubtitle(&player).value(QStringLiteral("preselected")).toInt(), preselected);
+            QTRY_COMPARE(player.mpvProperty(QStringLiteral("sid")), id);
+            QCOMPARE(controls.setSubtitle(&player).value(QStringLiteral("preselected")).toInt(), preselected);
+        }
 
         const QVariantMap audio = controls.setAutioTrack(&player);
         QCOMPARE(audio.value(QStringLiteral("tracks")).toList().size(), 4); // auto, no, eng, fre
         QCOMPARE(audio.value(QStringLiteral("title")).toString(), QStringLiteral("Audio Track"));
         const QString fre = player.snapshot().audioTracks.at(3).id;
         player.selectAudioTrack(fre);
+        QCOMPARE(controls.setAutioTrack(&player).value(QStringLiteral("preselected")).toInt(), 3);
         QTRY_COMPARE(player.mpvProperty(QStringLiteral("aid")), fre);
+    }
+
+    void quickChangesNeverReadBackOlderValues_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("subtitle track") << "sid";
+        QTest::addRow("audio track") << "aid";
+        QTest::addRow("pause then play") << "pause";
+        QTest::addRow("volume") << "volume";
+        QTest::addRow("seek") << "position";
+    }
+
+    // Two changes in a row, as quick keys make them: from the second one on,
+    // the player reports only the second value (the position: only forward
+    // from the target), never the first one or the value from before.
+    void quickChangesNeverReadBackOlderValues()
+    {
+        QFETCH(QString, kind);
+        MpvPlayer player;
+        QVERIFY(showView(&player));
+        QVERIFY(openAndWait(player, playertest::tracksClip()));
+        QTRY_COMPARE(player.snapshot().subtitleTracks.size(), 5);
+        const auto subs = player.snapshot().subtitleTracks;
+        const auto audio = player.snapshot().audioTracks;
+        const QMap<QString, QVariantList> values{
+            {"sid", {subs.at(2).id, subs.at(4).id}},
+            {"aid", {audio.at(2).id, audio.at(3).id}},
+            {"pause", {false, true}}, // playing
+            {"volume", {50.0, 80.0}},
+            {"position", {6.0, 2.0}},
+        };
+        const auto reported = [&]() -> QVariant {
+            if (kind == QLatin1String("sid"))
+                return player.subtitleTrackId();
+            if (kind == QLatin1String("aid"))
+                return player.audioTrackId();
+            if (kind == QLatin1String("pause"))
+                return player.playing();
+            if (kind == QLatin1String("volume"))
+                return player.volume();
+            return player.position();
+        };
+        const auto change = [&](const QVariant &v) {
+            if (kind == QLatin1String("sid"))
+                player.selectSubtitleTrack(v.toString());
+            else if (kind == QLatin1String("aid"))
+                player.selectAudioTrack(v.toString());
+            else if (kind == QLatin1String("pause"))
+                v.toBool() ? player.play() : player.pause();
+            else if (kind == QLatin1String("volume"))
+                player.setVolume(v.toDouble());
+            else
+                player.seek(v.toDouble());
+        };
+        QVariantList seen;
+        bool recording = false;
+        const auto record = [&] {
+            if (recording)
+                seen << reported();
+        };
+        connect(&player, &MpvPlayer::currentTracksChanged, this, record);
+        connect(&player, &MpvPlayer::playingChanged, this, record);
+        connect(&player, &MpvPlayer::volumeChanged, this, record);
+        connect(&player, &MpvPlayer::positionChanged, this, record);
+
+        for (int round = 0; round < 6; ++round) {
+            // Tracks and volume swap their two values every round; pause and
+            // seek repeat theirs.
+            const bool swap = round % 2 && kind != QLatin1String("pause") && kind != QLatin1String("position");
+            const QVariant first = values[kind].at(swap ? 1 : 0);
+            const QVariant second = values[kind].at(swap ? 0 : 1);
+            change(first);
+            seen.clear();
+            recording = true;
+            change(second);
+            // Let the engine answer everything while playback moves on.
+            const double from = player.position();
+            QTRY_VERIFY_WITH_TIMEOUT(player.playing() && player.position() > from + 0.3, 15000);
+            recording = false;
+            QVERIFY(!seen.isEmpty());
+            if (kind == QLatin1String("position")) {
+                double last = second.toDouble() - 0.05;
+                for (const QVariant &v : std::as_const(seen)) {
+                    QVERIFY2(v.toDouble() >= last - 0.001 && v.toDouble() < second.toDouble() + 1.5,
+                             qPrintable(QStringLiteral("round %1: %2 after %3").arg(round).arg(v.toDouble()).arg(last)));
+                    last = v.toDouble();
+                }
+            } else {
+                for (const QVariant &v : std::as_const(seen))
+                    QCOMPARE(v, second);
+            }
+        }
     }
 
     void aStreamWithoutSubtitlesShowsTheNotice()

@@ -138,7 +138,8 @@ private slots:
         QSignalSpy loaded(player, &MpvPlayer::fileLoaded);
         live.redraw();
         QTRY_VERIFY_WITH_TIMEOUT(player->playing(), 20000);
-        QCOMPARE(player->subtitleTrackId(), QStringLiteral("no"));
+        // Subtitles go off once the opening has finished, a turn after playback began.
+        QTRY_COMPARE(player->subtitleTrackId(), QStringLiteral("no"));
         live.redraw();
         live.redraw();
         QTest::qWait(1000);
