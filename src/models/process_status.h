@@ -44,6 +44,7 @@ enum class UserProcessStatus {
     INIT,
     EXPIRE_UPDATE,
     EXPIRE_UPDATED,
+    LOGIN_CHECKED, // the outcome of the last login is known (see UserState::problem)
 };
 
 QString toString(ContentProcessStatus status);
