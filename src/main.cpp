@@ -15,9 +15,11 @@
 #include "shared/config/env_config.h"
 #include "shared/config/service_locator.h"
 #include "shared/config/setup_services.h"
+#include "shared/navigation/dialog_host.h"
 #include "shared/utils/app_values.h"
 #include "views/app/app_bridge.h"
 #include "views/app/my_app.h"
+#include "views/splash_screen/startup_failure.h"
 
 int main(int argc, char *argv[])
 {
@@ -51,15 +53,25 @@ int main(int argc, char *argv[])
     const QString site = env.value(QStringLiteral("WEB_SITE_URL"));
     AppBridge::instance().setWebSiteUrl(site.isEmpty() ? appValues().serviceBaseUrl : site);
 
-    // 8.-9. The stores' folder and the core store.
+    // SIGTERM and friends end the run cleanly from here on, also while the
+    // window below says that the program cannot start.
+    installTerminationHandlers(app);
+
+    // 8.-9. The stores' folder and the core store. A damaged store file is set
+    // aside by the store itself; a folder that cannot be used ends the run
+    // with a window that says so.
     auto &storage = getIt<StorageRepository>();
-    try {
-        QCoro::waitFor(storage.initCoreStorage());
-    } catch (const StorageError &e) {
-        std::fprintf(stderr, "Vantiro Player Pro cannot open its data folder %s: %s\n",
-                     qPrintable(storage.rootFolder()), e.what());
-        return 1;
+    const QString storeError = QCoro::waitFor(storage.openCoreStorage());
+    if (!storeError.isEmpty()) {
+        const QString message =
+            QStringLiteral("Vantiro Player Pro cannot use its data folder %1: %2")
+                .arg(storage.rootFolder(), storeError);
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        return showStartupFailure(message);
     }
+    if (!storage.coreSetAsidePath().isEmpty())
+        std::fprintf(stderr, "Vantiro Player Pro: the settings store was damaged; moved to %s\n",
+                     qPrintable(storage.coreSetAsidePath()));
 
     // 10. One observer for every state holder.
     static AppBlocObserver observer;
@@ -73,13 +85,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    installTerminationHandlers(app);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { KeyValueStore::flushAll(); });
 
     // 12.-13. The window and the application root.
     MyApp root;
     if (!root.start())
         return 1;
+    if (!storage.coreSetAsidePath().isEmpty())
+        DialogHost::instance().showToast(
+            QStringLiteral("The settings file was damaged. It has been set aside and the player "
+                           "starts with fresh settings."),
+            520);
     const int code = app.exec();
     KeyValueStore::flushAll();
     return code;

@@ -56,6 +56,7 @@ QString toString(UserProcessStatus status)
         VANTIRO_STATUS_CASE(UserProcessStatus, INIT)
         VANTIRO_STATUS_CASE(UserProcessStatus, EXPIRE_UPDATE)
         VANTIRO_STATUS_CASE(UserProcessStatus, EXPIRE_UPDATED)
+        VANTIRO_STATUS_CASE(UserProcessStatus, LOGIN_CHECKED)
     }
     return QStringLiteral("UserProcessStatus.?");
 }

@@ -48,6 +48,7 @@ enum class UserProcessStatus {
     INIT,
     EXPIRE_UPDATE,
     EXPIRE_UPDATED,
+    LOGIN_CHECKED, // the outcome of the last login is known (see UserState::problem)
 };
 
 Q_ENUM_NS(ContentProcessStatus)

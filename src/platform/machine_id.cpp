@@ -1,8 +1,12 @@
 #include "platform/machine_id.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringList>
+#include <QUuid>
 
 #ifdef Q_OS_WIN
 #include <QSettings>
@@ -17,7 +21,6 @@ std::shared_ptr<MachineIdProvider> &currentProvider()
     return provider;
 }
 
-#ifndef Q_OS_WIN
 QString readSmallFile(const QString &path)
 {
     QFile file(path);
@@ -26,7 +29,6 @@ QString readSmallFile(const QString &path)
     // A machine-id file is 33 bytes; never slurp whatever else a path may name.
     return QString::fromLatin1(file.read(256));
 }
-#endif
 
 } // namespace
 
@@ -64,6 +66,22 @@ QString SystemMachineIdProvider::machineId() const
     }
     return {};
 #endif
+}
+
+QString keptRandomMachineId(const QString &file)
+{
+    const QString kept = SystemMachineIdProvider::guidFromMachineIdText(readSmallFile(file));
+    if (!kept.isEmpty())
+        return kept;
+    const QString made = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        out.write(made.toLatin1() + '\n');
+        out.commit();
+    }
+    return made;
 }
 
 MachineIdProvider &machineIdProvider()

@@ -30,6 +30,13 @@ public:
     static QString guidFromMachineIdText(const QString &text);
 };
 
+// For machines without a usable identifier (no machine-id file, a malformed
+// one, some containers): a random GUID, made once and kept in `file` (owner
+// access only) so that the machine stays one device across starts and even
+// when its stores are lost. An existing file holding a GUID is read back.
+// When the file cannot be written the GUID still serves this run.
+QString keptRandomMachineId(const QString &file);
+
 // The provider the program asks; the system one unless replaced.
 MachineIdProvider &machineIdProvider();
 // Replaces the provider (nullptr restores the system one).

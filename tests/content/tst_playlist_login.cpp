@@ -10,6 +10,7 @@
 #include "content_env.h"
 #include "repositories/data_encode/data_encode_repository.h"
 #include "repositories/playlist/playlist_repository.h"
+#include "support/fault_server.h"
 
 using namespace contenttest;
 
@@ -83,25 +84,44 @@ private slots:
         QCOMPARE(open.apiBaseUrl, serverUrl + "/player_api.php?username=" + username + "&password=" + password);
     }
 
+    // What a login answer means: an account (its expiry as text or number),
+    // a refusal, an address that is no panel (plain list), or a provider
+    // that failed just now (which must not turn the account into a list).
     void loginAnswers_data()
     {
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<bool>("result");
+        using Reply = testsupport::FaultServer::Reply;
+        using M = testsupport::FaultServer::Mode;
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<int>("outcome"); // LoginOutcome
         QTest::addColumn<QString>("expireAt"); // the account state afterwards
+        const int account = int(LoginOutcome::account), refused = int(LoginOutcome::refused),
+                  notPanel = int(LoginOutcome::notPanel), down = int(LoginOutcome::unreachable);
 
-        QTest::addRow("expiry as text") << QByteArray(R"({"user_info":{"exp_date":"1767542400"},"server_info":{}})") << true << "1767542400";
-        QTest::addRow("no expiry keeps the earlier one") << QByteArray(R"({"user_info":{"exp_date":null},"server_info":{}})") << true << "earlier";
-        QTest::addRow("expiry as a number") << QByteArray(R"({"user_info":{"exp_date":1767542400},"server_info":{}})") << false << "earlier";
-        QTest::addRow("no server_info") << QByteArray(R"({"user_info":{"auth":1}})") << false << "earlier";
-        QTest::addRow("null user_info") << QByteArray(R"({"user_info":null,"server_info":{}})") << false << "earlier";
-        QTest::addRow("failed authentication") << QByteArray(R"({"user_info":{"auth":0}})") << false << "earlier";
-        QTest::addRow("a list") << QByteArray("[]") << false << "earlier";
-        QTest::addRow("not JSON") << QByteArray("<html>panel</html>") << false << "earlier";
+        QTest::addRow("expiry as text") << Reply{.body = R"({"user_info":{"exp_date":"1767542400"},"server_info":{}})"} << account << "1767542400";
+        QTest::addRow("expiry as a number") << Reply{.body = R"({"user_info":{"exp_date":1767542400},"server_info":{}})"} << account << "1767542400";
+        QTest::addRow("no expiry keeps the earlier one") << Reply{.body = R"({"user_info":{"exp_date":null},"server_info":{}})"} << account << "earlier";
+        QTest::addRow("expired account")
+            << Reply{.body = R"({"user_info":{"auth":1,"status":"Expired","exp_date":"1600000000"},"server_info":{}})"}
+            << int(LoginOutcome::expired) << "1600000000";
+        QTest::addRow("failed authentication") << Reply{.body = R"({"user_info":{"auth":0}})"} << refused << "earlier";
+        QTest::addRow("status 401") << Reply{.status = 401, .body = "{}"} << refused << "earlier";
+        QTest::addRow("no server_info") << Reply{.body = R"({"user_info":{"auth":1}})"} << notPanel << "earlier";
+        QTest::addRow("null user_info") << Reply{.body = R"({"user_info":null,"server_info":{}})"} << notPanel << "earlier";
+        QTest::addRow("a list") << Reply{.body = "[]"} << notPanel << "earlier";
+        QTest::addRow("a web page") << Reply{.body = "<html>panel</html>", .contentType = "text/html"} << notPanel << "earlier";
+        QTest::addRow("status 404") << Reply{.status = 404, .body = "<html>no</html>"} << notPanel << "earlier";
+        QTest::addRow("status 500") << Reply{.status = 500, .body = "{}"} << down << "earlier";
+        QTest::addRow("status 503") << Reply{.status = 503, .body = "busy"} << down << "earlier";
+        QTest::addRow("no answer in time") << Reply{.mode = M::hang} << down << "earlier";
+        QTest::addRow("answer cut short")
+            << Reply{.body = R"({"user_info":{"exp_date":"1767542400"},"server_info":{}})", .mode = M::cutAfter, .bytes = 20}
+            << down << "earlier";
+        QTest::addRow("connection closed") << Reply{.mode = M::closeAtOnce} << down << "earlier";
     }
     void loginAnswers()
     {
-        QFETCH(QByteArray, answer);
-        QFETCH(bool, result);
+        QFETCH(testsupport::FaultServer::Reply, reply);
+        QFETCH(int, outcome);
         QFETCH(QString, expireAt);
         BlocContext context;
         UserBloc &user = context.read<UserBloc>();
@@ -110,8 +130,14 @@ private slots:
         QSignalSpy idle(&user, &BlocBase::idle);
         QVERIFY(idle.wait());
 
-        openPlaylist().apiBaseUrl = m_server.serve(QStringLiteral("login.json"), answer) + QStringLiteral("?username=u&password=p");
-        QCOMPARE(QCoro::waitFor(m_playlists->login(&context)), result);
+        testsupport::FaultServer panel;
+        panel.route(QStringLiteral("/player_api.php"), reply);
+        m_playlists->http().setTimeoutMs(500);
+        m_playlists->http().setDeadlineMs(1000);
+        openPlaylist().apiBaseUrl = panel.baseUrl() + QStringLiteral("/player_api.php?username=u&password=p");
+        QCOMPARE(int(QCoro::waitFor(m_playlists->tryLogin(&context))), outcome);
+        m_playlists->http().setTimeoutMs(HttpClient::kReceiveTimeoutMs);
+        m_playlists->http().setDeadlineMs(HttpClient::kDeadlineMs);
         if (user.pendingHandlers() > 0)
             QVERIFY(idle.wait());
         QCOMPARE(user.state().expireAt, expireAt);

@@ -165,57 +165,86 @@ private slots:
         QCOMPARE(s.setting(StorageKeys::savedContentUpdateDate), QString()); // the gate was not asked
     }
 
-    void badAnswersGiveEmptyLists_data()
+    // One malformed element is skipped (with a line naming its position and
+    // field); the rest of its list stays. Numbers where a text is expected
+    // read as their text for every kind of record. An answer that is not a
+    // list gives an empty list and is not kept.
+    void badAnswers_data()
     {
         QTest::addColumn<int>("list"); // XtreamList
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("size"); // records built (categories: with the three virtual ones)
+        QTest::addColumn<bool>("kept");
 
         const int cats = int(XtreamList::movieCategories), movies = int(XtreamList::movies),
                   series = int(XtreamList::series), channels = int(XtreamList::channels);
         QTest::addRow("a category that is not an object")
-            << cats << QByteArray(R"([{"category_id":"1","category_name":"A"},5])");
+            << cats << QByteArray(R"([{"category_id":"1","category_name":"A"},5])") << 4 << true;
+        QTest::addRow("a category whose name is a list")
+            << cats << QByteArray(R"([{"category_id":"1","category_name":[]},{"category_id":2,"category_name":"B"}])") << 4 << true;
         QTest::addRow("a movie whose icon is a number")
-            << movies << QByteArray(R"([{"stream_id":1,"name":"A","category_id":"1"},{"stream_id":2,"name":"B","category_id":"1","stream_icon":7}])");
+            << movies << QByteArray(R"([{"stream_id":1,"name":"A","category_id":"1"},{"stream_id":2,"name":"B","category_id":"1","stream_icon":7}])") << 2 << true;
+        QTest::addRow("a movie whose name is an object")
+            << movies << QByteArray(R"([{"stream_id":1,"name":{},"category_id":"1"},{"stream_id":2,"name":"B","category_id":1}])") << 1 << true;
         QTest::addRow("a series whose trailer is a list")
-            << series << QByteArray(R"([{"series_id":1,"name":"A","category_id":"1","youtube_trailer":[]}])");
+            << series << QByteArray(R"([{"series_id":1,"name":"A","category_id":"1","youtube_trailer":[]},{"series_id":2,"name":"B"}])") << 1 << true;
         QTest::addRow("a channel whose category id is a number")
-            << channels << QByteArray(R"([{"stream_id":1,"name":"A","category_id":"1"},{"stream_id":2,"name":"B","category_id":5}])");
+            << channels << QByteArray(R"([{"stream_id":1,"name":"A","category_id":"1"},{"stream_id":2,"name":"B","category_id":5}])") << 2 << true;
         QTest::addRow("a channel whose added stamp is a number")
-            << channels << QByteArray(R"([{"stream_id":1,"name":"A","category_id":"1","added":5}])");
-        QTest::addRow("an object instead of a list") << movies << QByteArray(R"({"user_info":{"auth":0}})");
-        QTest::addRow("a list cut short") << movies << QByteArray(R"([{"stream_id":1,"name":"A","category_id":"1"},)");
-        QTest::addRow("text after the list") << cats << QByteArray(R"([{"category_id":"1"}] x)");
-        QTest::addRow("an empty list") << cats << QByteArray("[]");
-        QTest::addRow("not JSON") << channels << QByteArray("<html>503</html>");
+            << channels << QByteArray(R"([{"stream_id":1,"name":"A","category_id":"1","added":5}])") << 1 << true;
+        QTest::addRow("a channel whose icon is a list")
+            << channels << QByteArray(R"([{"stream_id":1,"name":"A","stream_icon":[1]},{"stream_id":2,"name":"B"}])") << 1 << true;
+        QTest::addRow("every element malformed")
+            << channels << QByteArray(R"([1,2,"x"])") << 0 << true;
+        QTest::addRow("an object instead of a list") << movies << QByteArray(R"({"user_info":{"auth":0}})") << 0 << false;
+        QTest::addRow("a list cut short") << movies << QByteArray(R"([{"stream_id":1,"name":"A","category_id":"1"},)") << 0 << false;
+        QTest::addRow("text after the list") << cats << QByteArray(R"([{"category_id":"1"}] x)") << 0 << false;
+        QTest::addRow("an empty list") << cats << QByteArray("[]") << 0 << false;
+        QTest::addRow("not JSON") << channels << QByteArray("<html>503</html>") << 0 << false;
     }
-    void badAnswersGiveEmptyLists()
+    void badAnswers()
     {
         QFETCH(int, list);
         QFETCH(QByteArray, answer);
+        QFETCH(int, size);
+        QFETCH(bool, kept);
         Services s;
         m_server.answerEverything(QStringLiteral("bad-%1.json").arg(QTest::currentDataTag()).replace(' ', '-'), answer);
-        qsizetype size = -1;
+        qsizetype built = -1;
         const char *key = nullptr;
         switch (XtreamList(list)) {
         case XtreamList::movieCategories:
-            size = QCoro::waitFor(s.content.getCategories(ContentsType::movie)).size();
+            built = QCoro::waitFor(s.content.getCategories(ContentsType::movie)).size();
             key = "saved-movie-categories";
             break;
         case XtreamList::movies:
-            size = QCoro::waitFor(s.content.getContents(ContentsType::movie)).size();
+            built = QCoro::waitFor(s.content.getContents(ContentsType::movie)).size();
             key = "saved-movies";
             break;
         case XtreamList::series:
-            size = QCoro::waitFor(s.content.getContents(ContentsType::series)).size();
+            built = QCoro::waitFor(s.content.getContents(ContentsType::series)).size();
             key = "saved-series";
             break;
         default:
-            size = QCoro::waitFor(s.content.getChannels()).size();
+            built = QCoro::waitFor(s.content.getChannels()).size();
             key = "saved-channels";
             break;
         }
-        QCOMPARE(size, 0);
-        QCOMPARE(s.get(key), QString()); // nothing kept
+        QCOMPARE(built, qsizetype(size));
+        QCOMPARE(s.get(key), kept ? QString::fromUtf8(answer) : QString());
+    }
+
+    void skippedElementsAreNamed()
+    {
+        const auto r = parseXtreamList(
+            XtreamList::channels,
+            QByteArrayView(R"([{"stream_id":1,"name":"A"},{"stream_id":2,"category_id":{}},{"stream_id":3}])"),
+            {}, VirtualTitles::forProvider());
+        QVERIFY(r.built);
+        QCOMPARE(r.channels.size(), 2);
+        QCOMPARE(r.skipped, 1);
+        QVERIFY2(r.skippedNotes.value(0).startsWith(QStringLiteral("element 1:")), qPrintable(r.skippedNotes.value(0)));
+        QVERIFY2(r.skippedNotes.value(0).contains(QStringLiteral("category_id")), qPrintable(r.skippedNotes.value(0)));
     }
 
     // The refresh decision is taken once per load: all six lists come from
@@ -228,23 +257,31 @@ private slots:
         QTest::addColumn<QString>("copies");  // which lists have a cached copy (1/0 per list)
         QTest::addColumn<QString>("sources"); // per list: C cached, F fetched, - empty
         QTest::addColumn<QString>("stampAfter");
+        QTest::addColumn<bool>("panelDown");
 
         const QString noon = QStringLiteral("2026-06-15 12:30:00");
-        QTest::addRow("first start") << "-" << "-" << noon << "000000" << "FFFFFF" << "2026-06-15 12";
-        QTest::addRow("period 1, stamp of the same hour") << "1" << "2026-06-15 12" << noon << "111111" << "CCCCCC" << "2026-06-15 12";
-        QTest::addRow("period 1, two days old") << "1" << "2026-06-13 12" << noon << "111111" << "FFFFFF" << "2026-06-15 12";
-        QTest::addRow("period 0 never uses the copies") << "0" << "2026-06-15 12" << noon << "111111" << "FFFFFF" << "2026-06-15 12";
-        QTest::addRow("period 2, one day old") << "2" << "2026-06-14 12" << noon << "111111" << "CCCCCC" << "2026-06-14 12";
-        QTest::addRow("period 2, two days old") << "2" << "2026-06-13 12" << noon << "111111" << "FFFFFF" << "2026-06-15 12";
+        QTest::addRow("first start") << "-" << "-" << noon << "000000" << "FFFFFF" << "2026-06-15 12" << false;
+        QTest::addRow("period 1, stamp of the same hour") << "1" << "2026-06-15 12" << noon << "111111" << "CCCCCC" << "2026-06-15 12" << false;
+        QTest::addRow("period 1, two days old") << "1" << "2026-06-13 12" << noon << "111111" << "FFFFFF" << "2026-06-15 12" << false;
+        QTest::addRow("period 0 never uses the copies") << "0" << "2026-06-15 12" << noon << "111111" << "FFFFFF" << "2026-06-15 12" << false;
+        QTest::addRow("period 2, one day old") << "2" << "2026-06-14 12" << noon << "111111" << "CCCCCC" << "2026-06-14 12" << false;
+        QTest::addRow("period 2, two days old") << "2" << "2026-06-13 12" << noon << "111111" << "FFFFFF" << "2026-06-15 12" << false;
         QTest::addRow("the stamp keeps only its hour: 24 hours")
-            << "1" << "2026-06-14 10" << "2026-06-15 10:00:00" << "111111" << "FFFFFF" << "2026-06-15 10";
+            << "1" << "2026-06-14 10" << "2026-06-15 10:00:00" << "111111" << "FFFFFF" << "2026-06-15 10" << false;
         QTest::addRow("the stamp keeps only its hour: 23 hours")
-            << "1" << "2026-06-14 10" << "2026-06-15 09:59:59" << "111111" << "CCCCCC" << "2026-06-14 10";
+            << "1" << "2026-06-14 10" << "2026-06-15 09:59:59" << "111111" << "CCCCCC" << "2026-06-14 10" << false;
         QTest::addRow("a missing copy is fetched alone and restarts the stamp")
-            << "1" << "2026-06-15 08" << noon << "111011" << "CCCFCC" << "2026-06-15 12";
-        QTest::addRow("a period that is not a number") << "x" << "2026-06-15 12" << noon << "111111" << "------" << "2026-06-15 12";
-        QTest::addRow("a stamp that does not parse") << "1" << "yesterday" << noon << "111111" << "------" << "yesterday";
+            << "1" << "2026-06-15 08" << noon << "111011" << "CCCFCC" << "2026-06-15 12" << false;
+        QTest::addRow("a period that is not a number") << "x" << "2026-06-15 12" << noon << "111111" << "------" << "2026-06-15 12" << false;
+        QTest::addRow("a stamp that does not parse") << "1" << "yesterday" << noon << "111111" << "------" << "yesterday" << false;
+        // A refresh that fails keeps the copies and the stamp: it is tried again next time.
+        QTest::addRow("period passed, provider down: the copies serve")
+            << "1" << "2026-06-13 12" << noon << "111111" << "CCCCCC" << "2026-06-13 12" << true;
+        QTest::addRow("provider down, one copy missing")
+            << "1" << "2026-06-13 12" << noon << "110111" << "CC-CCC" << "2026-06-13 12" << true;
+        QTest::addRow("first start, provider down") << "-" << "-" << noon << "000000" << "------" << "" << true;
     }
+
     void cacheFreshnessOverAWholeLoad()
     {
         QFETCH(QString, period);
@@ -253,7 +290,10 @@ private slots:
         QFETCH(QString, copies);
         QFETCH(QString, sources);
         QFETCH(QString, stampAfter);
+        QFETCH(bool, panelDown);
         Services s;
+        if (panelDown)
+            openPlaylist().apiBaseUrl = QStringLiteral("http://127.0.0.1:1/player_api.php?username=u&password=p");
         if (period != QLatin1String("-"))
             s.putSetting(StorageKeys::contentUpdatePeriod, period);
         if (stamp != QLatin1String("-"))
@@ -278,14 +318,30 @@ private slots:
         const Catalogue first = QCoro::waitFor(s.content.loadProviderCatalogue());
         QCOMPARE(::sources(first), QStringLiteral("FFFFFF"));
 
-        // An hour later the panel is gone; everything still comes from the copies.
+        // An hour later everything comes from the copies (copiesBelongToTheirAddress
+        // shows that nothing is asked for).
         clock = clock.addSecs(3600);
-        openPlaylist().apiBaseUrl = m_server.base() + QStringLiteral("/media/gone.json?username=u&password=p");
         const Catalogue second = QCoro::waitFor(s.content.loadProviderCatalogue());
         QCOMPARE(ids(second.movies), ids(first.movies));
         QCOMPARE(ids(second.channels), ids(first.channels));
         QCOMPARE(ids(second.seriesCategories), ids(first.seriesCategories));
         QCOMPARE(s.setting(StorageKeys::savedContentUpdateDate), QStringLiteral("2026-06-15 12"));
+    }
+
+    // Copies belong to the address they came from: another account (or a
+    // changed address) fetches anew even within the period.
+    void copiesBelongToTheirAddress()
+    {
+        Services s;
+        QDateTime clock = at(QStringLiteral("2026-06-15 12:30:00"));
+        s.content.setClock([&clock] { return clock; });
+        QCOMPARE(::sources(QCoro::waitFor(s.content.loadProviderCatalogue())), QStringLiteral("FFFFFF"));
+        for (int i = 0; i < 6; ++i)
+            s.put(kCacheKeys[i], QString::fromUtf8(sentinel(kCacheLists[i])));
+        clock = clock.addSecs(600);
+        QCOMPARE(::sources(QCoro::waitFor(s.content.loadProviderCatalogue())), QStringLiteral("CCCCCC"));
+        openPlaylist().apiBaseUrl = m_server.base() + QStringLiteral("/player_api.php?username=test&password=test");
+        QCOMPARE(::sources(QCoro::waitFor(s.content.loadProviderCatalogue())), QStringLiteral("FFFFFF"));
     }
 
     void gateAnswers()

@@ -92,7 +92,7 @@ private slots:
     void platformAnswers_data()
     {
         QTest::addColumn<QByteArray>("fileContent"); // empty: no file
-        QTest::addColumn<QString>("expectedStored");
+        QTest::addColumn<QString>("expectedStored"); // empty: a random identifier
         QTest::addRow("plain machine-id")
             << QByteArray("0123456789abcdef0123456789ABCDEF\n")
             << "01234567-89AB-CDEF-0123-456789ABCDEF";
@@ -105,25 +105,36 @@ private slots:
         QTest::addRow("too short") << QByteArray("0123456789abcdef\n") << "";
     }
 
+    // Without a usable machine identifier a random one is made once and kept
+    // in the data folder: two such machines are two devices, and one machine
+    // stays the same device even when its core store is lost.
     void platformAnswers()
     {
         QFETCH(QByteArray, fileContent);
         QFETCH(QString, expectedStored);
         if (!fileContent.isEmpty())
             writeMachineId(fileContent);
-        QCOMPARE(start(), expectedStored);
-        QCOMPARE(appValues().deviceId, QStringLiteral("WINDOWS-") + expectedStored);
-    }
+        const QString stored = start();
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
+                    .match(stored)
+                    .hasMatch());
+        QCOMPARE(appValues().deviceId, QStringLiteral("WINDOWS-") + stored);
+        if (!expectedStored.isEmpty()) {
+            QCOMPARE(stored, expectedStored);
+            return;
+        }
+        const QString kept = m_dir->path() + QStringLiteral("/data/machine-id");
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(!(QFile::permissions(kept) & (QFile::ReadOther | QFile::ReadGroup)));
 
-    void emptyIdentityIsAskedForAgain()
-    {
-        // A machine without an identifier gets "WINDOWS-" and asks again on
-        // the next start, keeping the identifier once there is one.
-        QCOMPARE(start(), QString());
-        QCOMPARE(appValues().deviceId, QStringLiteral("WINDOWS-"));
-        writeMachineId("00112233445566778899aabbccddeeff");
-        QCOMPARE(start(), QStringLiteral("00112233-4455-6677-8899-AABBCCDDEEFF"));
-        QCOMPARE(appValues().deviceId, QStringLiteral("WINDOWS-00112233-4455-6677-8899-AABBCCDDEEFF"));
+        const QString coreFile = m_dir->path() + QStringLiteral("/data/")
+                                 + KeyValueStore::fileNameFor(QString::fromLatin1(StorageKeys::coreStoreName));
+        QVERIFY(QFile::remove(coreFile));
+        QCOMPARE(start(), stored);
+
+        // Another machine in the same state (its own data folder) is another device.
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(start() != stored);
     }
 
     void lastMacAddressShowsAtStart()

@@ -1,4 +1,7 @@
 #include <QCoroTask>
+#include <QDir>
+#include <QSignalSpy>
+#include <QtConcurrent>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -7,14 +10,33 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "logger_setup.h"
 #include "platform/termination.h"
 #include "repositories/storage/storage_repository.h"
+#include "shared/navigation/dialog_host.h"
 
 using namespace StorageKeys;
 
 namespace {
+
+const QString coreFile = KeyValueStore::fileNameFor(QString::fromLatin1(coreStoreName));
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
 
 // Child-process modes: the test runs itself to prove data survive the end of
 // a process, whichever way it ends.
@@ -44,6 +66,17 @@ int runChild(const QStringList &args)
         std::printf("READY\n");
         std::fflush(stdout);
         return QCoreApplication::exec();
+    }
+    if (mode == QLatin1String("burst")) {
+        // One of two copies of the program writing to one store at once:
+        // many small transactions, each waiting for the other copy.
+        const QString prefix = args.value(4);
+        for (int i = 0; i < 300; ++i) {
+            storage.saveStringData(QStringLiteral("%1-%2").arg(prefix).arg(i), QString::number(i));
+            if (i % 3 == 0)
+                storage.flush();
+        }
+        return 0;
     }
     if (mode == QLatin1String("read")) {
         std::printf("%s|%s|%s|%d\n", qPrintable(storage.getCoreData(contentCategoryViewMode)),
@@ -242,6 +275,208 @@ private slots:
         QCoro::waitFor(storage.initDataStroage(QStringLiteral("playlist-a")));
         QCOMPARE(storage.getStringData(watchedMovies), QStringLiteral("42"));
         QCOMPARE(storage.getStringData(QStringLiteral("k1999")).size(), 200);
+    }
+
+    // A damaged store file, whatever the damage, is moved aside as
+    // "<file>.broken-<date>" and a fresh store serves (and keeps) new values.
+    void damagedStoreIsSetAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("core");
+        for (bool core : {true, false}) {
+            const char *which = core ? "core" : "playlist";
+            QTest::addRow("%s: random bytes", which) << "random" << core;
+            QTest::addRow("%s: cut in half", which) << "half" << core;
+            QTest::addRow("%s: folder in place of the file", which) << "folder" << core;
+        }
+    }
+
+    void damagedStoreIsSetAside()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, core);
+        QTemporaryDir dir;
+        const QString name = core ? QString::fromLatin1(coreStoreName) : QStringLiteral("42");
+        const QString file = dir.filePath(KeyValueStore::fileNameFor(name));
+        {
+            auto store = KeyValueStore::open(dir.path(), name);
+            for (int i = 0; i < 400; ++i)
+                store->putText(QStringLiteral("key-%1").arg(i), QString(300, QLatin1Char('v')));
+            store->flush();
+        }
+        if (damage == QLatin1String("random")) {
+            QByteArray junk(64 * 1024, '\0');
+            for (qsizetype i = 0; i < junk.size(); ++i)
+                junk[i] = char((i * 7919 + 13) % 251);
+            QFile::remove(file + "-wal");
+            QFile::remove(file + "-shm");
+            writeFile(file, junk);
+        } else if (damage == QLatin1String("half")) {
+            // The log carries the rows too: fold it in first, then cut.
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            QFile f(file);
+            QVERIFY(f.resize(f.size() / 2));
+        } else {
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QDir().mkpath(file + "/inside"));
+        }
+
+        StorageRepository storage;
+        storage.setRootFolder(dir.path());
+        QSignalSpy notices(&DialogHost::instance(), &DialogHost::toastRequested);
+        QCOMPARE(QCoro::waitFor(storage.openCoreStorage()), QString());
+        QString setAside;
+        if (core) {
+            setAside = storage.coreSetAsidePath();
+            QVERIFY(storage.getCoreData(QStringLiteral("key-1")).isEmpty());
+            storage.saveCoreData(QStringLiteral("fresh"), QStringLiteral("yes"));
+        } else {
+            QCoro::waitFor(storage.initDataStroage(name));
+            setAside = storage.currentDataStore()->setAsidePath();
+            QVERIFY(storage.getStringData(QStringLiteral("key-1")).isEmpty());
+            storage.saveStringData(QStringLiteral("fresh"), QStringLiteral("yes"));
+            QTRY_COMPARE(notices.count(), 1);
+        }
+        QVERIFY2(QFileInfo(setAside).fileName().startsWith(QFileInfo(file).fileName() + ".broken-"),
+                 qPrintable(setAside));
+        QVERIFY(QFileInfo::exists(setAside));
+        storage.flush();
+
+        auto reopened = KeyValueStore::open(dir.path(), name);
+        QCOMPARE(reopened->setAsidePath(), QString());
+        QCOMPARE(reopened->text(QStringLiteral("fresh")), std::optional<QString>(QStringLiteral("yes")));
+    }
+
+    // A data folder that cannot be used is reported with its reason, at once
+    // (it used to hang the start-up for ever).
+    void unusableFolderIsReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("the data path is a file") << "file";
+        QTest::addRow("read-only folder") << "read-only";
+    }
+
+    void unusableFolderIsReported()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString root = dir.filePath(QStringLiteral("data"));
+        if (kind == QLatin1String("file")) {
+            writeFile(root, "not a folder");
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("the superuser writes into read-only folders");
+            QVERIFY(QDir().mkpath(root));
+            QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        StorageRepository storage;
+        storage.setRootFolder(root);
+        const QString error = QCoro::waitFor(storage.openCoreStorage());
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(root), qPrintable(error));
+        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The stores hold play addresses with passwords: owner access only.
+    void filesAreKeptPrivate()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("data"));
+        StorageRepository storage;
+        storage.setRootFolder(root);
+        QCoro::waitFor(storage.initCoreStorage());
+        QCoro::waitFor(storage.initDataStroage(QStringLiteral("7")));
+        storage.saveStringData(savedM3uData, QStringLiteral("\"http://h/u/p/1.ts\""));
+        storage.flush();
+        QCOMPARE(modeOf(root), mode_t(0700));
+        const QStringList files = QDir(root).entryList(QDir::Files);
+        QVERIFY(files.size() >= 2);
+        for (const QString &f : files)
+            QVERIFY2(modeOf(QDir(root).filePath(f)) == 0600, qPrintable(f));
+
+        // A folder and files left open by an older version are closed up too.
+        storage.closeDataStorage(QStringLiteral("7"));
+        ::chmod(QFile::encodeName(root).constData(), 0755);
+        const QString store7 = QDir(root).filePath(KeyValueStore::fileNameFor(QStringLiteral("7")));
+        ::chmod(QFile::encodeName(store7).constData(), 0644);
+        auto reopened = KeyValueStore::open(root, QStringLiteral("7"));
+        QCOMPARE(modeOf(root), mode_t(0700));
+        QCOMPARE(modeOf(store7), mode_t(0600));
+    }
+
+    // Two copies of the program on one store: every write of both is there
+    // after reopening.
+    void twoProcessesOnOneStore()
+    {
+        QTemporaryDir dir;
+        QProcess a;
+        QProcess b;
+        a.start(QCoreApplication::applicationFilePath(), {"--child", "burst", dir.path(), "a"});
+        b.start(QCoreApplication::applicationFilePath(), {"--child", "burst", dir.path(), "b"});
+        QVERIFY(a.waitForFinished(120000));
+        QVERIFY(b.waitForFinished(120000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+
+        auto store = KeyValueStore::open(dir.path(), QStringLiteral("playlist-a"));
+        QStringList missing;
+        for (const char *prefix : {"a", "b"})
+            for (int i = 0; i < 300; ++i)
+                if (store->text(QStringLiteral("%1-%2").arg(prefix).arg(i)) != QString::number(i))
+                    missing << QStringLiteral("%1-%2").arg(prefix).arg(i);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(',')));
+    }
+
+    // A batch that meets a store held by someone else is reported with
+    // SQLite's own reason and written once the store is free again.
+    void lockedBatchIsPutBack()
+    {
+        QTemporaryDir dir;
+        auto store = KeyValueStore::open(dir.path(), QStringLiteral("p"));
+        QStringList problems;
+        store->setProblemListener([&problems](const QString &reason) {
+            QMetaObject::invokeMethod(qApp, [&problems, reason] { problems << reason; });
+        });
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(store->filePath()).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        store->putText(QStringLiteral("k"), QStringLiteral("old"));
+        QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 30000);
+        QVERIFY2(problems.first().contains(QStringLiteral("locked")), qPrintable(problems.first()));
+        store->putText(QStringLiteral("k"), QStringLiteral("new")); // newer than the failed batch
+        store->putText(QStringLiteral("j"), QStringLiteral("also"));
+        QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        store->flush();
+        store->flush();
+        store.reset();
+
+        auto reopened = KeyValueStore::open(dir.path(), QStringLiteral("p"));
+        QCOMPARE(reopened->text(QStringLiteral("k")), std::optional<QString>(QStringLiteral("new")));
+        QCOMPARE(reopened->text(QStringLiteral("j")), std::optional<QString>(QStringLiteral("also")));
+    }
+
+    // Large values are read back from the file, from any thread, whether or
+    // not they were persisted yet.
+    void largeValuesReadBack()
+    {
+        QTemporaryDir dir;
+        auto store = KeyValueStore::open(dir.path(), QStringLiteral("p"));
+        const QString big = QString(KeyValueStore::kLargeValueChars * 3, QLatin1Char('x')) + "é";
+        store->putText(QStringLiteral("big"), big);
+        QCOMPARE(store->text(QStringLiteral("big")), std::optional<QString>(big));
+        store->flush();
+        auto job = [store] { return store->readStoredText(QStringLiteral("big")); };
+        QCOMPARE(QtConcurrent::run(job).result(), std::optional<QString>(big));
+        QCOMPARE(store->text(QStringLiteral("big")), std::optional<QString>(big));
+        store.reset();
+        auto reopened = KeyValueStore::open(dir.path(), QStringLiteral("p"));
+        QCOMPARE(reopened->text(QStringLiteral("big")), std::optional<QString>(big));
     }
 
     void storeNamesFromOutsideStayInTheFolder_data()

@@ -353,6 +353,105 @@ private slots:
         QCOMPARE(storage.getStringData(QStringLiteral("favorite-movies")), QStringLiteral("5,9"));
     }
 
+    // A returning user whose device answer and catalogue are kept goes on
+    // while the device service and the provider are away: home, the cached
+    // catalogue, the account kept as an Xtream account and said to be
+    // unreachable; the playlist state is offline until the service is back.
+    void offlineWithKeptAnswerThenBack()
+    {
+        testsupport::DevServer service{{QStringLiteral("--demo")}};
+        QVERIFY2(service.start(), qPrintable(service.errorString()));
+        QTemporaryDir data;
+        auto &navigator = Navigator::instance();
+        qsizetype movies = 0;
+        {
+            Env env(data.path());
+            appValues().serviceBaseUrl = service.baseUrl();
+            QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
+            getIt<PlaylistRepository>().setHomeDelayMs(100);
+            navigator.replaceAll(QStringLiteral("SplashScreen"));
+            QCOMPARE(QCoro::waitFor(getIt<PlaylistRepository>().load(env.context.get())),
+                     ServiceOutcome::ok);
+            QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(),
+                                      QStringLiteral("ContentProcessStatus.LOADED"), 30000);
+            movies = env.content().state().movies.size();
+            QVERIFY(movies > 0);
+        }
+        service.stop();
+
+        Env env(data.path());
+        appValues().serviceBaseUrl = service.baseUrl();
+        QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
+        auto &repo = getIt<PlaylistRepository>();
+        repo.setHomeDelayMs(100);
+        repo.setReconnectDelayMs(200);
+        navigator.replaceAll(QStringLiteral("SplashScreen"));
+        QSignalSpy toasts(&DialogHost::instance(), &DialogHost::toastRequested);
+        QCOMPARE(QCoro::waitFor(repo.load(env.context.get())), ServiceOutcome::offline);
+        QCOMPARE(navigator.currentScreen(), QStringLiteral("HomeScreen"));
+        QVERIFY(env.playlists().offline());
+        QCOMPARE(env.playlists().state().playlistsOrEmpty().size(), 2);
+        QVERIFY(!appValues().deviceKey.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(),
+                                  QStringLiteral("ContentProcessStatus.LOADED"), 30000);
+        QCOMPARE(env.content().state().movies.size(), movies);
+        QVERIFY(!openPlaylist().isM3uPlaylist);
+        auto &user = env.context->read<UserBloc>();
+        QTRY_VERIFY(user.state().problem == AccountProblem::unreachable);
+        QVERIFY(!toasts.isEmpty());
+        QCOMPARE(toasts.last().first().toString(), UserBloc::textOf(AccountProblem::unreachable));
+
+        // The service is back: the device is online again without a restart.
+        QVERIFY2(service.start(), qPrintable(service.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!env.playlists().offline(), 30000);
+        QCOMPARE(env.playlists().state().playlistsOrEmpty().size(), 2);
+    }
+
+    // A playlist store that cannot be read is set aside; the catalogue is
+    // fetched again and the home screen comes as usual.
+    void damagedPlaylistStoreIsSetAside()
+    {
+        QTemporaryDir data;
+        auto &navigator = Navigator::instance();
+        QString playlistId;
+        {
+            Env env(data.path());
+            appValues().serviceBaseUrl = m_demo.baseUrl();
+            QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
+            getIt<PlaylistRepository>().setHomeDelayMs(100);
+            QCOMPARE(QCoro::waitFor(getIt<PlaylistRepository>().load(env.context.get())),
+                     ServiceOutcome::ok);
+            QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(),
+                                      QStringLiteral("ContentProcessStatus.LOADED"), 30000);
+            playlistId = env.playlists().selectedPlaylistId();
+        }
+        const QString file = QDir(data.path()).filePath(KeyValueStore::fileNameFor(playlistId));
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, '\x5a'));
+        }
+
+        Env env(data.path());
+        appValues().serviceBaseUrl = m_demo.baseUrl();
+        QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
+        getIt<PlaylistRepository>().setHomeDelayMs(100);
+        navigator.replaceAll(QStringLiteral("SplashScreen"));
+        QSignalSpy toasts(&DialogHost::instance(), &DialogHost::toastRequested);
+        QCOMPARE(QCoro::waitFor(getIt<PlaylistRepository>().load(env.context.get())),
+                 ServiceOutcome::ok);
+        QCOMPARE(navigator.currentScreen(), QStringLiteral("HomeScreen"));
+        QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(),
+                                  QStringLiteral("ContentProcessStatus.LOADED"), 30000);
+        QVERIFY(!env.content().state().movies.isEmpty());
+        const QStringList aside = QDir(data.path()).entryList(
+            {KeyValueStore::fileNameFor(playlistId) + QStringLiteral(".broken-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(!toasts.isEmpty());
+    }
+
     void cleanupTestCase() { delete m_killedData; }
 };
 

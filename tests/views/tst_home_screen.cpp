@@ -211,7 +211,8 @@ private slots:
         QTRY_COMPARE(live->property("face").value<QQuickItem *>()->width(), liveFace);
         auto *settings = w.find(QStringLiteral("settingsButton"));
         auto *reload = w.find(QStringLiteral("reloadButton"));
-        QCOMPARE(reload->y() - (settings->y() + settings->height()), settingsGap);
+        // The column takes its new spacing when it next lays out.
+        QTRY_COMPARE(reload->y() - (settings->y() + settings->height()), settingsGap);
     }
 };
 

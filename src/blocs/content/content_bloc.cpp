@@ -249,6 +249,9 @@ QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
     }
     if (!self || generation != m_loadGeneration)
         co_return;
+    // A provider that could not be reached is not an empty catalogue.
+    if (failure.isEmpty() && catalogue.isEmpty())
+        failure = catalogue.failure;
     if (!failure.isEmpty()) {
         vlog::Logger::get(blocName()).warning(QStringLiteral("load failed: %1").arg(failure));
         publish(state().copyWith(ContentProcessStatus::FAILED));

@@ -16,6 +16,9 @@ class PlayListBloc : public Bloc<PlayListState> {
     Q_PROPERTY(QString selectedPlaylistId READ selectedPlaylistId NOTIFY stateChanged)
     Q_PROPERTY(bool hasPlaylistList READ hasPlaylistList NOTIFY stateChanged)
     Q_PROPERTY(PlaylistListModel *playlists READ playlistsModel CONSTANT)
+    // The list is the last one the device service sent: the service cannot be
+    // reached just now (the home screen says so).
+    Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
 public:
     explicit PlayListBloc(QObject *parent = nullptr);
 
@@ -29,6 +32,14 @@ public:
     QString selectedPlaylistId() const { return state().selectedPlaylistId.value_or(QString()); }
     bool hasPlaylistList() const { return state().playlists.has_value(); }
     PlaylistListModel *playlistsModel() { return &m_model; }
+    bool offline() const { return m_offline; }
+    void setOffline(bool offline)
+    {
+        if (m_offline != offline) {
+            m_offline = offline;
+            emit offlineChanged();
+        }
+    }
 
     // Opens the playlist (through this holder's context) and selects it.
     Q_INVOKABLE void selectPlayList(const QString &playlistId);
@@ -41,6 +52,7 @@ public:
     Q_INVOKABLE QVariantMap playlist(const QString &playlistId) const;
 
 signals:
+    void offlineChanged();
     void editFinished(bool ok, bool adding);
     void deleteFinished(bool ok);
 
@@ -50,4 +62,5 @@ private:
     void syncModel();
 
     PlaylistListModel m_model;
+    bool m_offline = false;
 };

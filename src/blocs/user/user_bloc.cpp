@@ -10,6 +10,27 @@ void UserBloc::updateExpired(const QString &expireAt)
     enqueue([this, expireAt]() { return _onUserExpiredUpdate(expireAt); });
 }
 
+void UserBloc::reportLogin(AccountProblem problem)
+{
+    enqueue([this, problem]() -> QCoro::Task<> {
+        UserState next = state().copyWith(UserProcessStatus::LOGIN_CHECKED);
+        next.problem = problem;
+        publish(next);
+        co_return;
+    });
+}
+
+QString UserBloc::textOf(AccountProblem problem)
+{
+    switch (problem) {
+    case AccountProblem::none: return {};
+    case AccountProblem::refused: return QStringLiteral("The provider refused the login");
+    case AccountProblem::unreachable: return QStringLiteral("The provider is not reachable");
+    case AccountProblem::expired: return QStringLiteral("The provider account has expired");
+    }
+    return {};
+}
+
 QCoro::Task<> UserBloc::_onUserExpiredUpdate(QString expireAt)
 {
     const QPointer<UserBloc> self(this);

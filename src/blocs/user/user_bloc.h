@@ -5,36 +5,48 @@
 #include "blocs/bloc.h"
 #include "models/process_status.h"
 
+// What went wrong with the last provider login; `none` when it went well (or
+// the playlist is a plain list that needs none).
+enum class AccountProblem { none, refused, unreachable, expired };
+
 // State of the provider account of the open playlist.
 struct UserState {
     UserProcessStatus status = UserProcessStatus::INIT;
     // "exp_date" as the provider sent it (Unix seconds as text); "" when never received.
     QString expireAt;
+    AccountProblem problem = AccountProblem::none;
 
-    UserState copyWith(UserProcessStatus nextStatus) const { return {nextStatus, expireAt}; }
+    UserState copyWith(UserProcessStatus nextStatus) const { return {nextStatus, expireAt, problem}; }
     UserState copyWith(UserProcessStatus nextStatus, const QString &nextExpireAt) const
     {
-        return {nextStatus, nextExpireAt};
+        return {nextStatus, nextExpireAt, problem};
     }
 
     bool operator==(const UserState &other) const
     {
-        return status == other.status && expireAt == other.expireAt;
+        return status == other.status && expireAt == other.expireAt && problem == other.problem;
     }
     QString toString() const { return QStringLiteral("state is {") + expireAt + QLatin1Char('}'); }
 };
 
-// Holds the provider account's expiry date, which the home screen shows.
+// Holds the provider account's expiry date, which the home screen shows, and
+// the outcome of the last login, shown in its place when the login failed.
 class UserBloc : public Bloc<UserState> {
     Q_OBJECT
     Q_PROPERTY(QString expireAt READ expireAt NOTIFY stateChanged)
+    // "" after a good login; else what the user is told in place of the expiry.
+    Q_PROPERTY(QString problemText READ problemText NOTIFY stateChanged)
 public:
     explicit UserBloc(QObject *parent = nullptr);
 
     // Queues a UserExpiredUpdate with the provider's expiry text.
     Q_INVOKABLE void updateExpired(const QString &expireAt);
+    // Queues the outcome of a login (none clears an earlier problem).
+    void reportLogin(AccountProblem problem);
 
     QString expireAt() const { return state().expireAt; }
+    QString problemText() const { return textOf(state().problem); }
+    static QString textOf(AccountProblem problem);
 
     // Pause between the two published states (tests shorten it).
     void setSettleDelayMs(int ms) { m_settleMs = ms; }

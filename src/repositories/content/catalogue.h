@@ -18,6 +18,16 @@ struct Catalogue {
     ContentList movies;
     ContentList series;
     ChannelList channels;
+    // Why the provider's answer could not be had this time ("" when it could);
+    // the lists may still come from the copies kept of an earlier answer.
+    QString failure;
+
+    bool isEmpty() const
+    {
+        return movieCategories.isEmpty() && seriesCategories.isEmpty()
+            && channelCategories.isEmpty() && movies.isEmpty() && series.isEmpty()
+            && channels.isEmpty();
+    }
 };
 
 // The user's marks of the open playlist, read once per load on the interface

@@ -1,6 +1,7 @@
 #include "repositories/content/content_repository.h"
 
 #include <QCoroFuture>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,10 +10,12 @@
 
 #include <cstdio>
 
+#include "logger_setup.h"
 #include "models/json_value_simdjson.h"
 #include "repositories/content/m3u_parser.h"
 #include "repositories/content/xtream_lists.h"
 #include "repositories/storage/storage_repository.h"
+#include "shared/navigation/dialog_host.h"
 #include "shared/utils/app_values.h"
 
 namespace {
@@ -73,6 +76,21 @@ void printDiagnostic(const QString &line)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
+const vlog::Logger &log()
+{
+    return vlog::Logger::get(QStringLiteral("ContentRepository"));
+}
+
+// A cached copy belongs to the address it was fetched from: the key beside it
+// holds a digest of that address (never the address, which carries a password).
+QString sourceKey(const QString &key) { return key + QStringLiteral("-source"); }
+
+QString sourceTag(const QString &address)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 } // namespace
 
 ContentRepository::ContentRepository(std::unique_ptr<HttpClient> http, StorageRepository &storage,
@@ -83,10 +101,14 @@ ContentRepository::ContentRepository(std::unique_ptr<HttpClient> http, StorageRe
 
 // --- content cache ---------------------------------------------------------
 
-void ContentRepository::restartStamp()
+void ContentRepository::restartStamp(const QDateTime &at)
 {
-    m_storage.saveCoreData(QString::fromLatin1(StorageKeys::savedContentUpdateDate),
-                           now().toString(kStampPattern));
+    try {
+        m_storage.saveCoreData(QString::fromLatin1(StorageKeys::savedContentUpdateDate),
+                               at.toString(kStampPattern));
+    } catch (const std::exception &) {
+        // Without the core store the next load simply refreshes again.
+    }
 }
 
 CatalogueLoad::Source ContentRepository::decide(bool copyIsEmpty)
@@ -104,18 +126,14 @@ CatalogueLoad::Source ContentRepository::decide(bool copyIsEmpty)
         const QDateTime present = now();
         const QString stampText =
             m_storage.getCoreData(QString::fromLatin1(StorageKeys::savedContentUpdateDate));
-        if (stampText.isEmpty()) {
-            restartStamp();
+        if (stampText.isEmpty())
             return CatalogueLoad::Source::refresh;
-        }
         const QDateTime stamp = QDateTime::fromString(stampText, kStampPattern);
         if (!stamp.isValid())
             return CatalogueLoad::Source::failed;
         const qint64 hours = stamp.secsTo(present) / 3600;
-        if (hours >= 24LL * period || copyIsEmpty) {
-            restartStamp();
+        if (hours >= 24LL * period || copyIsEmpty)
             return CatalogueLoad::Source::refresh;
-        }
         return CatalogueLoad::Source::cache;
     } catch (const std::exception &) {
         return CatalogueLoad::Source::failed;
@@ -128,64 +146,71 @@ CatalogueLoad ContentRepository::beginCatalogueLoad()
 }
 
 ContentRepository::CacheAnswer ContentRepository::cacheLookup(ContentsType type, bool isCategory,
-                                                              const CatalogueLoad *load)
+                                                              const CatalogueLoad *load,
+                                                              const QString &source)
 {
     CacheAnswer answer;
     answer.key = cacheKey(type, isCategory);
     if (answer.key.isEmpty())
         return answer;
-    QString cached;
     try {
-        cached = m_storage.getStringData(answer.key);
+        const QString recorded = m_storage.getStringData(sourceKey(answer.key));
+        // Copies kept before their address was recorded count as this address's
+        // (and any copy does when no address is given).
+        answer.hasCopy = m_storage.hasStringData(answer.key)
+                         && (recorded.isEmpty() || source.isEmpty()
+                             || recorded == sourceTag(source));
     } catch (const std::exception &) {
         return answer;
     }
-    CatalogueLoad::Source source;
+    CatalogueLoad::Source decision;
     if (!load) {
-        source = decide(cached.isEmpty());
+        decision = decide(!answer.hasCopy);
     } else {
-        source = load->source;
-        // A list whose copy is missing is fetched anew, and that restarts the
-        // stamp like any refresh.
-        if (source == CatalogueLoad::Source::cache && cached.isEmpty()) {
-            try {
-                restartStamp();
-            } catch (const std::exception &) {
-                return answer;
-            }
-            source = CatalogueLoad::Source::refresh;
-        }
+        decision = load->source;
+        // A list whose copy is missing is fetched anew.
+        if (decision == CatalogueLoad::Source::cache && !answer.hasCopy)
+            decision = CatalogueLoad::Source::refresh;
     }
-    if (source == CatalogueLoad::Source::failed)
+    if (decision == CatalogueLoad::Source::failed)
         return answer;
     answer.ok = true;
-    if (source == CatalogueLoad::Source::cache)
-        answer.cached = std::move(cached);
+    answer.fresh = decision == CatalogueLoad::Source::cache;
     return answer;
 }
 
 QVariantMap ContentRepository::getSavedData(ContentsType type, bool isCategory,
                                             std::optional<CatalogueLoad> load)
 {
-    const CacheAnswer answer = cacheLookup(type, isCategory, load ? &*load : nullptr);
+    // The gate alone does not know the address of an M3U list.
+    const QString source = type == ContentsType::m3u ? QString() : openPlaylist().apiBaseUrl;
+    const CacheAnswer answer = cacheLookup(type, isCategory, load ? &*load : nullptr, source);
     if (answer.key.isEmpty())
         return {};
     QVariantMap result{{QStringLiteral("key"), answer.key}};
     if (!answer.ok)
         return result;
     const bool isText = type == ContentsType::m3u;
-    if (answer.cached.isEmpty()) {
+    QString cached;
+    if (answer.fresh) {
+        try {
+            cached = m_storage.getStringData(answer.key);
+        } catch (const std::exception &) {
+            return result;
+        }
+    }
+    if (cached.isEmpty()) {
         result.insert(QStringLiteral("data"), isText ? QVariant(QString()) : QVariant(QVariantList()));
         return result;
     }
     if (isText) {
-        const auto text = decodeJsonString(answer.cached);
+        const auto text = decodeJsonString(cached);
         if (text)
             result.insert(QStringLiteral("data"), *text);
         return result;
     }
     try {
-        const QVariant data = looseParseToVariant(answer.cached.toUtf8());
+        const QVariant data = looseParseToVariant(cached.toUtf8());
         if (data.typeId() == QMetaType::QVariantList)
             result.insert(QStringLiteral("data"), data);
     } catch (const std::exception &) {
@@ -199,22 +224,48 @@ QVariantMap ContentRepository::getSavedData(ContentsType type, bool isCategory,
 // never leave from inside a try block: the compiler in use mishandles both
 // (locals destroyed twice). Everything that can throw runs in plain functions.
 
-QCoro::Task<ContentRepository::Fetched> ContentRepository::fetch(QUrl url)
+qint64 ContentRepository::maxAnswerBytes() const
+{
+    qint64 mib = kDefaultMaxAnswerMiB;
+    try {
+        bool ok = false;
+        const qint64 set =
+            m_storage.getCoreData(QString::fromLatin1(StorageKeys::maxAnswerSize)).toLongLong(&ok);
+        if (ok && set > 0)
+            mib = set;
+    } catch (const std::exception &) {
+    }
+    return mib * 1024 * 1024;
+}
+
+QCoro::Task<ContentRepository::Fetched> ContentRepository::fetch(QUrl url, HttpClient::Pace pace)
 {
     Fetched fetched;
+    m_http->setMaxBodyBytes(maxAnswerBytes());
+    bool tooLarge = false;
     try {
-        QCoro::Task<QByteArray> request = m_http->get(url);
+        QCoro::Task<QByteArray> request = m_http->get(url, pace);
         fetched.body = co_await request;
+    } catch (const HttpError &e) {
+        fetched.error = QString::fromUtf8(e.what());
+        tooLarge = e.kind() == HttpError::Kind::tooLarge;
     } catch (const std::exception &e) {
         fetched.error = QString::fromUtf8(e.what());
     }
+    if (tooLarge)
+        DialogHost::instance().showToast(
+            QStringLiteral("The provider's answer is larger than the limit of %1 MiB and was not "
+                           "loaded.")
+                .arg(m_http->maxBodyBytes() / (1024 * 1024)),
+            520);
     co_return fetched;
 }
 
-bool ContentRepository::store(const QString &key, const QString &value)
+bool ContentRepository::storeCopy(const QString &key, const QString &value, const QString &source)
 {
     try {
-        return m_storage.saveStringData(key, value);
+        return m_storage.saveStringData(key, value)
+            && m_storage.saveStringData(sourceKey(key), sourceTag(source));
     } catch (const std::exception &) {
         return false;
     }
@@ -235,55 +286,112 @@ XtreamListResult parseListSafely(XtreamList which, const QByteArray *utf8, const
     }
 }
 
+// A fetched answer parsed on a worker, with its text for the cache.
+struct ParsedAnswer {
+    XtreamListResult result;
+    QString text;
+};
+
+void logSkipped(const QString &action, const XtreamListResult &result)
+{
+    if (result.skipped == 0)
+        return;
+    for (const QString &note : result.skippedNotes)
+        log().warning(QStringLiteral("%1: %2 skipped").arg(action, note));
+    if (result.skipped > result.skippedNotes.size())
+        log().warning(QStringLiteral("%1: %2 more elements skipped")
+                          .arg(action)
+                          .arg(result.skipped - result.skippedNotes.size()));
+}
+
 } // namespace
 
 template <typename List>
-QCoro::Task<List> ContentRepository::providerList(ContentsType type, bool isCategory,
-                                                  std::optional<CatalogueLoad> load)
+QCoro::Task<ContentRepository::ListOutcome<List>>
+ContentRepository::providerList(ContentsType type, bool isCategory,
+                                std::optional<CatalogueLoad> load)
 {
+    ListOutcome<List> outcome;
     const auto kind = listKind(type, isCategory);
     if (!kind)
-        co_return List();
-    const CacheAnswer answer = cacheLookup(type, isCategory, load ? &*load : nullptr);
-    if (!answer.ok)
-        co_return List();
+        co_return outcome;
+    const QString source = openPlaylist().apiBaseUrl;
+    const QString action = QString::fromLatin1(kind->action);
+    const CacheAnswer answer = cacheLookup(type, isCategory, load ? &*load : nullptr, source);
+    if (!answer.ok) {
+        outcome.failure = QStringLiteral("the cache settings cannot be read");
+        co_return outcome;
+    }
     const CatalogueMarks marks = isCategory ? CatalogueMarks() : CatalogueMarks::read(m_storage);
     const VirtualTitles titles = VirtualTitles::forProvider();
     const XtreamList which = kind->list;
-    XtreamListResult result;
-    if (answer.cached.isEmpty()) {
-        const QUrl url = providerUrl(QString::fromLatin1(kind->action));
-        const Fetched fetched = co_await fetch(url);
-        if (!fetched.body)
-            co_return List();
-        const QByteArray body = *fetched.body;
-        auto job = [body, marks, titles, which] {
-            return parseListSafely(which, &body, nullptr, marks, titles);
-        };
-        QFuture<XtreamListResult> future = QtConcurrent::run(job);
-        result = co_await future;
-        // Only a list that fully turned into records is kept: a bad answer
-        // must not stand in for the catalogue until the next refresh.
-        if (result.built && result.size > 0)
-            store(answer.key, QString::fromUtf8(body));
-    } else {
-        const QString cached = answer.cached;
-        auto job = [cached, marks, titles, which] {
-            return parseListSafely(which, nullptr, &cached, marks, titles);
-        };
-        QFuture<XtreamListResult> future = QtConcurrent::run(job);
-        result = co_await future;
+    if (!answer.fresh) {
+        const QUrl url = providerUrl(action);
+        const Fetched fetched = co_await fetch(url, HttpClient::Pace::list);
+        if (fetched.body) {
+            const QByteArray body = *fetched.body;
+            auto job = [body, marks, titles, which] {
+                ParsedAnswer parsed{parseListSafely(which, &body, nullptr, marks, titles), {}};
+                if (parsed.result.built && parsed.result.size > 0)
+                    parsed.text = QString::fromUtf8(body);
+                return parsed;
+            };
+            QFuture<ParsedAnswer> future = QtConcurrent::run(job);
+            ParsedAnswer parsed = co_await future;
+            if (parsed.result.built) {
+                // Only an answer that reads as a list is kept: a bad answer must
+                // not stand in for the catalogue until the next refresh.
+                if (!parsed.text.isEmpty())
+                    storeCopy(answer.key, parsed.text, source);
+                logSkipped(action, parsed.result);
+                take(parsed.result, outcome.list);
+                outcome.fetched = true;
+                co_return outcome;
+            }
+            outcome.failure = QStringLiteral("the answer is not a list (%1)").arg(parsed.result.error);
+        } else {
+            outcome.failure = fetched.error;
+        }
+        log().warning(QStringLiteral("provider request %1 failed: %2%3")
+                          .arg(action, outcome.failure,
+                               answer.hasCopy ? QStringLiteral("; the cached copy serves")
+                                              : QString()));
+        if (!answer.hasCopy)
+            co_return outcome;
     }
-    List out;
-    if (result.built)
-        take(result, out);
-    co_return out;
+    // The copy is read on the worker: a large one is not kept in memory.
+    const std::shared_ptr<KeyValueStore> store = m_storage.currentDataStore();
+    const QString key = answer.key;
+    auto job = [store, key, marks, titles, which] {
+        try {
+            const QString cached =
+                store ? store->readStoredText(key).value_or(QString()) : QString();
+            return parseListSafely(which, nullptr, &cached, marks, titles);
+        } catch (const std::exception &e) {
+            XtreamListResult failed;
+            failed.error = QString::fromUtf8(e.what());
+            return failed;
+        }
+    };
+    QFuture<XtreamListResult> future = QtConcurrent::run(job);
+    XtreamListResult result = co_await future;
+    if (result.built) {
+        logSkipped(action, result);
+        take(result, outcome.list);
+    } else if (outcome.failure.isEmpty()) {
+        outcome.failure = QStringLiteral("the cached copy is not a list (%1)").arg(result.error);
+    }
+    co_return outcome;
 }
 
 QCoro::Task<CategoryList> ContentRepository::getCategories(ContentsType type,
                                                            std::optional<CatalogueLoad> load)
 {
-    return providerList<CategoryList>(type, true, load);
+    QCoro::Task<ListOutcome<CategoryList>> list = providerList<CategoryList>(type, true, load);
+    ListOutcome<CategoryList> outcome = co_await list;
+    if (!load && outcome.fetched)
+        restartStamp(now());
+    co_return outcome.list;
 }
 
 QCoro::Task<ContentList> ContentRepository::getContents(ContentsType type,
@@ -291,24 +399,52 @@ QCoro::Task<ContentList> ContentRepository::getContents(ContentsType type,
 {
     if (type != ContentsType::movie && type != ContentsType::series)
         type = ContentsType::none;
-    return providerList<ContentList>(type, false, load);
+    QCoro::Task<ListOutcome<ContentList>> list = providerList<ContentList>(type, false, load);
+    ListOutcome<ContentList> outcome = co_await list;
+    if (!load && outcome.fetched)
+        restartStamp(now());
+    co_return outcome.list;
 }
 
 QCoro::Task<ChannelList> ContentRepository::getChannels(std::optional<CatalogueLoad> load)
 {
-    return providerList<ChannelList>(ContentsType::channel, false, load);
+    QCoro::Task<ListOutcome<ChannelList>> list =
+        providerList<ChannelList>(ContentsType::channel, false, load);
+    ListOutcome<ChannelList> outcome = co_await list;
+    if (!load && outcome.fetched)
+        restartStamp(now());
+    co_return outcome.list;
 }
 
 QCoro::Task<Catalogue> ContentRepository::loadProviderCatalogue()
 {
+    const QDateTime started = now();
     const CatalogueLoad load = beginCatalogueLoad();
     Catalogue c;
-    c.movieCategories = co_await getCategories(ContentsType::movie, load);
-    c.seriesCategories = co_await getCategories(ContentsType::series, load);
-    c.channelCategories = co_await getCategories(ContentsType::channel, load);
-    c.movies = co_await getContents(ContentsType::movie, load);
-    c.series = co_await getContents(ContentsType::series, load);
-    c.channels = co_await getChannels(load);
+    bool fetchedAny = false;
+    QString failure;
+    const auto note = [&](const auto &outcome) {
+        fetchedAny = fetchedAny || outcome.fetched;
+        if (failure.isEmpty())
+            failure = outcome.failure;
+        return outcome.list;
+    };
+    ListOutcome<CategoryList> categories = co_await providerList<CategoryList>(ContentsType::movie, true, load);
+    c.movieCategories = note(categories);
+    categories = co_await providerList<CategoryList>(ContentsType::series, true, load);
+    c.seriesCategories = note(categories);
+    categories = co_await providerList<CategoryList>(ContentsType::channel, true, load);
+    c.channelCategories = note(categories);
+    ListOutcome<ContentList> contents = co_await providerList<ContentList>(ContentsType::movie, false, load);
+    c.movies = note(contents);
+    contents = co_await providerList<ContentList>(ContentsType::series, false, load);
+    c.series = note(contents);
+    ListOutcome<ChannelList> channels = co_await providerList<ChannelList>(ContentsType::channel, false, load);
+    c.channels = note(channels);
+    // The period starts again only when what was due has been fetched.
+    if (fetchedAny && failure.isEmpty())
+        restartStamp(started);
+    c.failure = failure;
     co_return c;
 }
 
@@ -404,8 +540,11 @@ QCoro::Task<QVariantMap> ContentRepository::getDetails(ContentsType type, QStrin
                                : QStringLiteral("get_series_info&series_id=") + id;
     const QUrl url = providerUrl(action);
     const Fetched fetched = co_await fetch(url);
-    if (!fetched.body)
+    if (!fetched.body) {
+        log().warning(QStringLiteral("provider request %1 failed: %2")
+                          .arg(action.section(QLatin1Char('&'), 0, 0), fetched.error));
         co_return QVariantMap();
+    }
     co_return detailsFromJson(*fetched.body);
 }
 
@@ -413,8 +552,11 @@ QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)
 {
     const QUrl url = providerUrl(QStringLiteral("get_simple_data_table&stream_id=") + streamId);
     const Fetched fetched = co_await fetch(url);
-    if (!fetched.body)
+    if (!fetched.body) {
+        log().warning(QStringLiteral("provider request get_simple_data_table failed: %1")
+                          .arg(fetched.error));
         co_return ProgramGuide();
+    }
     co_return guideFrom(*fetched.body, now());
 }
 
@@ -432,25 +574,44 @@ void printM3uError(qsizetype position, const QString &why)
     printDiagnostic(m3uErrorLine(position, why));
 }
 
+// An empty playlist is still a playlist; anything else without entries (an
+// error page, random bytes, a list cut short before its first entry) is not.
+bool looksLikeM3u(const QByteArray &body)
+{
+    QByteArrayView head(body);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.sliced(3);
+    return head.trimmed().startsWith("#EXTM3U");
+}
+
 M3uJobResult parseDownloaded(const QByteArray &body, const CatalogueMarks &marks,
                              const VirtualTitles &titles)
 {
     M3uJobResult r;
     try {
-        if (!body.isEmpty())
-            r.literal = ContentRepository::encodeJsonString(QString::fromUtf8(body));
         r.catalogue = parseM3uText(QByteArrayView(body), marks, titles, nullptr, printM3uError);
-    } catch (const std::exception &) {
+        // Only a download that reads as a playlist is kept for later loads, and
+        // only when it ends a line: a chunked answer cut mid-line is not always
+        // reported as cut.
+        if (!r.catalogue.isEmpty() && (body.endsWith('\n') || body.endsWith('\r')))
+            r.literal = ContentRepository::encodeJsonString(QString::fromUtf8(body));
+        else if (!looksLikeM3u(body))
+            r.catalogue.failure = QStringLiteral("the answer is not an M3U playlist");
+    } catch (const std::exception &e) {
         r = M3uJobResult();
+        r.catalogue.failure = QString::fromUtf8(e.what());
     }
     return r;
 }
 
-Catalogue parseCached(const QString &literal, const CatalogueMarks &marks,
-                      const VirtualTitles &titles)
+Catalogue parseCached(const std::shared_ptr<KeyValueStore> &store, const QString &key,
+                      const CatalogueMarks &marks, const VirtualTitles &titles)
 {
     try {
-        const auto text = ContentRepository::decodeJsonString(literal);
+        if (!store)
+            return {};
+        const auto text = ContentRepository::decodeJsonString(
+            store->readStoredText(key).value_or(QString()));
         if (!text)
             return {};
         return parseM3uText(QStringView(*text), marks, titles, nullptr, printM3uError);
@@ -463,31 +624,49 @@ Catalogue parseCached(const QString &literal, const CatalogueMarks &marks,
 
 QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
 {
-    const CacheAnswer answer = cacheLookup(ContentsType::m3u, false, nullptr);
-    if (!answer.ok)
-        co_return Catalogue();
+    Catalogue failed;
+    const CacheAnswer answer = cacheLookup(ContentsType::m3u, false, nullptr, url);
+    if (!answer.ok) {
+        failed.failure = QStringLiteral("the cache settings cannot be read");
+        co_return failed;
+    }
+    const QDateTime started = now();
     const CatalogueMarks marks = CatalogueMarks::read(m_storage);
     const VirtualTitles titles = VirtualTitles::forM3u();
 
-    if (!answer.cached.isEmpty()) {
-        const QString cached = answer.cached;
-        auto job = [cached, marks, titles] { return parseCached(cached, marks, titles); };
-        QFuture<Catalogue> future = QtConcurrent::run(job);
-        Catalogue fromCache = co_await future;
-        co_return fromCache;
+    if (!answer.fresh) {
+        const QUrl address(url);
+        const Fetched fetched = co_await fetch(address, HttpClient::Pace::list);
+        if (fetched.body) {
+            const QByteArray body = *fetched.body;
+            auto job = [body, marks, titles] { return parseDownloaded(body, marks, titles); };
+            QFuture<M3uJobResult> future = QtConcurrent::run(job);
+            M3uJobResult parsed = co_await future;
+            if (parsed.catalogue.failure.isEmpty()) {
+                if (!parsed.literal.isEmpty())
+                    storeCopy(answer.key, parsed.literal, url);
+                restartStamp(started);
+                co_return parsed.catalogue;
+            }
+            failed.failure = parsed.catalogue.failure;
+        } else {
+            failed.failure = fetched.error;
+        }
+        log().warning(QStringLiteral("M3U playlist download failed: %1%2")
+                          .arg(failed.failure, answer.hasCopy
+                                                   ? QStringLiteral("; the cached copy serves")
+                                                   : QString()));
+        if (!answer.hasCopy)
+            co_return failed;
     }
-
-    const QUrl address(url);
-    const Fetched fetched = co_await fetch(address);
-    if (!fetched.body)
-        co_return Catalogue();
-    const QByteArray body = *fetched.body;
-    auto job = [body, marks, titles] { return parseDownloaded(body, marks, titles); };
-    QFuture<M3uJobResult> future = QtConcurrent::run(job);
-    M3uJobResult parsed = co_await future;
-    if (!parsed.literal.isEmpty())
-        store(answer.key, parsed.literal);
-    co_return parsed.catalogue;
+    // The copy is read on the worker: a large one is not kept in memory.
+    const std::shared_ptr<KeyValueStore> store = m_storage.currentDataStore();
+    const QString key = answer.key;
+    auto job = [store, key, marks, titles] { return parseCached(store, key, marks, titles); };
+    QFuture<Catalogue> future = QtConcurrent::run(job);
+    Catalogue fromCache = co_await future;
+    fromCache.failure = failed.failure;
+    co_return fromCache;
 }
 
 QString ContentRepository::encodeJsonString(QStringView text)

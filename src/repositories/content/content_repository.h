@@ -23,10 +23,12 @@ class UtilRepository;
 
 // The refresh decision of one catalogue load, taken once at its start so that
 // all of its lists come from the same place: all cached, or all fetched anew.
+// The refresh stamp moves only once a load has fetched what it asked for: a
+// refresh that fails keeps the cached copies and is tried again next time.
 struct CatalogueLoad {
     enum class Source {
         cache,   // the refresh period has not passed: cached copies serve
-        refresh, // the period has passed (the stamp was restarted): fetch everything
+        refresh, // the period has passed: fetch everything (a copy stands in for a failed fetch)
         failed,  // the settings could not be read: every list of this load is empty
     };
     Source source = Source::cache;
@@ -62,9 +64,8 @@ public:
     HttpClient &http() { return *m_http; }
 
     // --- content cache ------------------------------------------------------
-    // Takes the refresh decision for a whole catalogue load and, when the
-    // period has passed (or no stamp exists yet), restarts the stamp once.
     CatalogueLoad beginCatalogueLoad();
+    // Takes the refresh decision for a whole catalogue load (it moves no stamp).
     // The cache gate for one list: {"data": cached value or an empty value
     // (fetch anew), "key": the data-store key}; "data" is absent when the
     // settings or the copy cannot be read. Without `load` the request is a load
@@ -83,6 +84,8 @@ public:
                                          std::optional<CatalogueLoad> load = std::nullopt);
     QCoro::Task<ChannelList> getChannels(std::optional<CatalogueLoad> load = std::nullopt);
     // The six lists in the content state's order under one refresh decision.
+    // A list that can be neither fetched nor taken from its copy is empty and
+    // the catalogue's `failure` says why.
     QCoro::Task<Catalogue> loadProviderCatalogue();
     // The provider's detail object unchanged; movie asks for movie details,
     // every other kind for series details. {} on failure.
@@ -94,9 +97,17 @@ public:
     QCoro::Task<ProgramGuide> getPrograms(QString streamId);
 
     // --- M3U playlists --------------------------------------------------------
-    // The whole catalogue of an M3U playlist address; an empty catalogue when
-    // the text cannot be obtained. Skipped entries print a diagnostic line.
+    // The whole catalogue of an M3U playlist address; an empty catalogue (with
+    // its `failure` set) when the text can be neither downloaded nor taken from
+    // the copy kept for this address. Only a download that reads as a playlist
+    // is kept. Skipped entries print a diagnostic line.
     QCoro::Task<Catalogue> parseM3U(QString url);
+
+    // --- answer size ----------------------------------------------------------
+    // The largest answer body taken, from the setting "max-answer-size" (MiB);
+    // larger answers are refused with a notice.
+    qint64 maxAnswerBytes() const;
+    static constexpr int kDefaultMaxAnswerMiB = 256;
 
     // --- cast lookups -----------------------------------------------------------
     QCoro::Task<CastList> getCasts(QString tmdbId);
@@ -114,23 +125,33 @@ private:
     struct CacheAnswer {
         bool ok = false; // false: the gate failed; the caller gives its empty result
         QString key;
-        QString cached; // "" means: fetch anew
+        bool fresh = false;   // the copy serves as it is
+        bool hasCopy = false; // a copy made from this address exists
     };
-    CacheAnswer cacheLookup(ContentsType type, bool isCategory, const CatalogueLoad *load);
-    // Decision from the period and the stamp; restarts the stamp on refresh.
+    // `source`: the address the copy must have come from.
+    CacheAnswer cacheLookup(ContentsType type, bool isCategory, const CatalogueLoad *load,
+                            const QString &source);
+    // Decision from the period and the stamp.
     CatalogueLoad::Source decide(bool copyIsEmpty);
-    void restartStamp();
+    void restartStamp(const QDateTime &at);
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     template <typename List>
-    QCoro::Task<List> providerList(ContentsType type, bool isCategory,
-                                   std::optional<CatalogueLoad> load);
+    struct ListOutcome {
+        List list;
+        bool fetched = false; // came from the provider just now
+        QString failure;      // why the provider's answer could not be had ("" when it could)
+    };
+    template <typename List>
+    QCoro::Task<ListOutcome<List>> providerList(ContentsType type, bool isCategory,
+                                                std::optional<CatalogueLoad> load);
     struct Fetched {
         std::optional<QByteArray> body; // none when the request failed
         QString error;
     };
-    QCoro::Task<Fetched> fetch(QUrl url);
-    // Writes to the open playlist's store; false when there is none.
-    bool store(const QString &key, const QString &value);
+    QCoro::Task<Fetched> fetch(QUrl url, HttpClient::Pace pace = HttpClient::Pace::small);
+    // Writes a fetched copy and the address it came from to the open
+    // playlist's store; false when there is none.
+    bool storeCopy(const QString &key, const QString &value, const QString &source);
 
     std::unique_ptr<HttpClient> m_http;
     StorageRepository &m_storage;

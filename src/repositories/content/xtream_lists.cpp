@@ -69,6 +69,15 @@ LooseValue interned(Interner &interner, simdjson::dom::object object, const char
     return looseValue(element);
 }
 
+// A number where a text is expected reads as its text form; other kinds go
+// on as they are, for the record's own rules to judge.
+LooseValue textual(LooseValue v)
+{
+    if (v.kind() == LooseValue::Kind::Int || v.kind() == LooseValue::Kind::Double)
+        return LooseValue::text(v.textForm());
+    return v;
+}
+
 // The text form of an element value, with `absent` for absent or null.
 QString textFormOr(simdjson::dom::object object, const char *key, const QString &absent)
 {
@@ -97,7 +106,7 @@ public:
             return LooseValue::text(field(m_o, "category_id").textForm());
         if (key == QLatin1String("title")) {
             const LooseValue v = field(m_o, "category_name");
-            return v.isAbsentOrNull() ? LooseValue::text(kUnknown) : v;
+            return v.isAbsentOrNull() ? LooseValue::text(kUnknown) : textual(v);
         }
         return {};
     }
@@ -133,10 +142,10 @@ public:
         }
         if (key == QLatin1String("title")) {
             const LooseValue v = field(m_o, "name");
-            return v.isAbsentOrNull() ? LooseValue::text(kUnknown) : v;
+            return v.isAbsentOrNull() ? LooseValue::text(kUnknown) : textual(v);
         }
         if (key == QLatin1String("icon"))
-            return field(m_o, m_k.icon);
+            return textual(field(m_o, m_k.icon));
         if (key == QLatin1String("rating")) {
             const LooseValue v = interned(m_c.interner, m_o, "rating");
             if (v.isAbsentOrNull())
@@ -147,13 +156,13 @@ public:
             return LooseValue::text(textFormOr(m_o, "rating_5based", kZero));
         if (key == QLatin1String("extension")) {
             const LooseValue v = interned(m_c.interner, m_o, "container_extension");
-            return v.isAbsentOrNull() ? LooseValue::text(kMp4) : v;
+            return v.isAbsentOrNull() ? LooseValue::text(kMp4) : textual(v);
         }
         if (key == QLatin1String("added"))
             return LooseValue::text(textFormOr(m_o, m_k.added, kZero));
         if (key == QLatin1String("trailer")) {
             const LooseValue v = field(m_o, m_k.trailer);
-            return v.isAbsentOrNull() ? LooseValue::text(kEmpty) : v;
+            return v.isAbsentOrNull() ? LooseValue::text(kEmpty) : textual(v);
         }
         if (key == QLatin1String("tmdb"))
             return LooseValue::text(textFormOr(m_o, "tmdb", kEmpty));
@@ -189,9 +198,13 @@ public:
         if (key == QLatin1String("watched"))
             return LooseValue::boolean(m_c.marks.watchedChannels.contains(m_id));
         if (key == QLatin1String("category_id"))
-            return interned(m_c.interner, m_o, "category_id");
+            return textual(interned(m_c.interner, m_o, "category_id"));
         if (key == QLatin1String("container_extension"))
-            return interned(m_c.interner, m_o, "container_extension");
+            return textual(interned(m_c.interner, m_o, "container_extension"));
+        if (key == QLatin1String("name") || key == QLatin1String("stream_icon")
+            || key == QLatin1String("added") || key == QLatin1String("stream_type")
+            || key == QLatin1String("m3u_url"))
+            return textual(m_base.value(key));
         return m_base.value(key);
     }
 
@@ -276,8 +289,7 @@ private:
 
 template <typename Ch>
 XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
-                       const CatalogueMarks &marks, const VirtualTitles &titles,
-                       bool validateAll)
+                       const CatalogueMarks &marks, const VirtualTitles &titles)
 {
     XtreamListResult result;
     Context context{marks, {}, {}};
@@ -285,7 +297,6 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
         context.progress = CatalogueMarks::indexProgress(marks.continueMovies);
     simdjson::dom::parser parser;
     ElementBuffer buffer;
-    bool building = true;
 
     try {
         std::size_t i = 0;
@@ -323,40 +334,33 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
                 throw ListError(std::string("element ") + std::to_string(result.size)
                                 + " is not JSON: " + simdjson::error_message(error));
             ++result.size;
-            if (building) {
-                try {
-                    simdjson::dom::object object;
-                    if (element.get_object().get(object) != simdjson::SUCCESS)
-                        throw ModelError("a list element is not an object");
-                    switch (which) {
-                    case XtreamList::movieCategories:
-                    case XtreamList::seriesCategories:
-                    case XtreamList::channelCategories:
-                        result.categories.append(CategoryModel::fromJson(CategoryMap(object, context)));
-                        break;
-                    case XtreamList::movies:
-                        result.contents.append(
-                            ContentModel::fromJson(ContentMap(object, context, kMovieKeys)));
-                        break;
-                    case XtreamList::series:
-                        result.contents.append(
-                            ContentModel::fromJson(ContentMap(object, context, kSeriesKeys)));
-                        break;
-                    case XtreamList::channels:
-                        result.channels.append(ChannelModel::fromJson(ChannelMap(object, context)));
-                        break;
-                    }
-                } catch (const std::exception &e) {
-                    building = false;
-                    result.error = QStringLiteral("element %1: %2")
-                                       .arg(result.size - 1)
-                                       .arg(QString::fromUtf8(e.what()));
-                    result.categories.clear();
-                    result.contents.clear();
-                    result.channels.clear();
-                    if (!validateAll)
-                        return result;
+            try {
+                simdjson::dom::object object;
+                if (element.get_object().get(object) != simdjson::SUCCESS)
+                    throw ModelError("a list element is not an object");
+                switch (which) {
+                case XtreamList::movieCategories:
+                case XtreamList::seriesCategories:
+                case XtreamList::channelCategories:
+                    result.categories.append(CategoryModel::fromJson(CategoryMap(object, context)));
+                    break;
+                case XtreamList::movies:
+                    result.contents.append(
+                        ContentModel::fromJson(ContentMap(object, context, kMovieKeys)));
+                    break;
+                case XtreamList::series:
+                    result.contents.append(
+                        ContentModel::fromJson(ContentMap(object, context, kSeriesKeys)));
+                    break;
+                case XtreamList::channels:
+                    result.channels.append(ChannelModel::fromJson(ChannelMap(object, context)));
+                    break;
                 }
+            } catch (const std::exception &e) {
+                if (result.skipped++ < XtreamListResult::kMaxNotes)
+                    result.skippedNotes << QStringLiteral("element %1: %2")
+                                               .arg(result.size - 1)
+                                               .arg(QString::fromUtf8(e.what()));
             }
             first = false;
             skip();
@@ -381,24 +385,22 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
     }
 
     result.validList = true;
-    result.built = building;
-    if (building) {
-        switch (which) {
-        case XtreamList::movieCategories:
-            addVirtualCategories(result.categories, VirtualCategory::continueWatching,
-                                 titles.movieFirst, titles);
-            break;
-        case XtreamList::seriesCategories:
-            addVirtualCategories(result.categories, VirtualCategory::recent, titles.seriesFirst,
-                                 titles);
-            break;
-        case XtreamList::channelCategories:
-            addVirtualCategories(result.categories, VirtualCategory::recent, titles.liveFirst,
-                                 titles);
-            break;
-        default:
-            break;
-        }
+    result.built = true;
+    switch (which) {
+    case XtreamList::movieCategories:
+        addVirtualCategories(result.categories, VirtualCategory::continueWatching,
+                             titles.movieFirst, titles);
+        break;
+    case XtreamList::seriesCategories:
+        addVirtualCategories(result.categories, VirtualCategory::recent, titles.seriesFirst,
+                             titles);
+        break;
+    case XtreamList::channelCategories:
+        addVirtualCategories(result.categories, VirtualCategory::recent, titles.liveFirst,
+                             titles);
+        break;
+    default:
+        break;
     }
     return result;
 }
@@ -406,15 +408,13 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
 } // namespace
 
 XtreamListResult parseXtreamList(XtreamList which, QByteArrayView utf8,
-                                 const CatalogueMarks &marks, const VirtualTitles &titles,
-                                 bool validateAll)
+                                 const CatalogueMarks &marks, const VirtualTitles &titles)
 {
-    return parse<char>(which, utf8.data(), std::size_t(utf8.size()), marks, titles, validateAll);
+    return parse<char>(which, utf8.data(), std::size_t(utf8.size()), marks, titles);
 }
 
 XtreamListResult parseXtreamList(XtreamList which, QStringView text, const CatalogueMarks &marks,
-                                 const VirtualTitles &titles, bool validateAll)
+                                 const VirtualTitles &titles)
 {
-    return parse<char16_t>(which, text.utf16(), std::size_t(text.size()), marks, titles,
-                           validateAll);
+    return parse<char16_t>(which, text.utf16(), std::size_t(text.size()), marks, titles);
 }

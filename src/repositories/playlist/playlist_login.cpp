@@ -13,9 +13,15 @@
 
 #include "blocs/bloc_context.h"
 #include "blocs/user/user_bloc.h"
+#include "logger_setup.h"
 #include "shared/utils/app_values.h"
 
 namespace {
+
+const vlog::Logger &log()
+{
+    return vlog::Logger::get(QStringLiteral("PlaylistRepository"));
+}
 
 // Scheme, "://", host and the port when it is not the scheme's default one.
 QString serverPartOf(const QUrl &uri)
@@ -34,7 +40,7 @@ QString serverPartOf(const QUrl &uri)
 
 } // namespace
 
-QCoro::Task<bool> PlaylistRepository::checkIsXtreme(BlocContext *context, const QString &url)
+void PlaylistRepository::setOpenPlaylistAddress(const QString &url)
 {
     QString server;
     QString user;
@@ -74,17 +80,27 @@ QCoro::Task<bool> PlaylistRepository::checkIsXtreme(BlocContext *context, const 
     open.password = pass;
     open.apiBaseUrl = server + QStringLiteral("/player_api.php?username=") + user
                       + QStringLiteral("&password=") + pass;
+}
+
+QCoro::Task<bool> PlaylistRepository::checkIsXtreme(BlocContext *context, const QString &url)
+{
+    setOpenPlaylistAddress(url);
     co_return co_await login(context);
 }
 
 namespace {
 
-// What a login answer means: nothing (not an account), or an account with
-// its expiry text when the provider sent one.
+// What a login answer means, and the account's expiry when it sent one.
 struct LoginAnswer {
-    bool account = false;
+    LoginOutcome outcome = LoginOutcome::notPanel;
     std::optional<QString> expireAt;
 };
+
+bool isZero(const QJsonValue &value)
+{
+    return (value.isDouble() && value.toDouble() == 0)
+        || (value.isString() && value.toString().trimmed() == QLatin1String("0"));
+}
 
 LoginAnswer readLoginAnswer(const QByteArray &body)
 {
@@ -95,41 +111,89 @@ LoginAnswer readLoginAnswer(const QByteArray &body)
     const QJsonObject answer = doc.object();
     const QJsonValue userInfo = answer.value(QLatin1String("user_info"));
     const QJsonValue serverInfo = answer.value(QLatin1String("server_info"));
-    if (userInfo.isUndefined() || userInfo.isNull() || serverInfo.isUndefined()
-        || serverInfo.isNull() || !userInfo.isObject())
+    if (!userInfo.isObject())
         return {};
-    LoginAnswer result;
-    const QJsonValue expDate = userInfo.toObject().value(QLatin1String("exp_date"));
-    if (!expDate.isUndefined() && !expDate.isNull()) {
-        if (!expDate.isString())
-            return {};
+    const QJsonObject user = userInfo.toObject();
+    // A panel that refuses the credentials answers {"user_info":{"auth":0}}.
+    if (isZero(user.value(QLatin1String("auth"))))
+        return {LoginOutcome::refused, std::nullopt};
+    if (serverInfo.isUndefined() || serverInfo.isNull())
+        return {};
+    LoginAnswer result{LoginOutcome::account, std::nullopt};
+    const QJsonValue expDate = user.value(QLatin1String("exp_date"));
+    // Panels send the expiry as text or as a number; both mean the same instant.
+    if (expDate.isString())
         result.expireAt = expDate.toString();
-    }
-    result.account = true;
+    else if (expDate.isDouble())
+        result.expireAt = QString::number(qint64(expDate.toDouble()));
+    const QString status = user.value(QLatin1String("status")).toString().toLower();
+    if (status == QLatin1String("expired"))
+        result.outcome = LoginOutcome::expired;
+    else if (status == QLatin1String("banned") || status == QLatin1String("disabled"))
+        result.outcome = LoginOutcome::refused;
     return result;
+}
+
+// A request that failed: the panel failing just now, a refusal, or an address
+// that is no panel at all.
+LoginOutcome outcomeOf(const HttpError &error)
+{
+    if (error.isOutage())
+        return LoginOutcome::unreachable;
+    if (error.kind() == HttpError::Kind::status && (error.status() == 401 || error.status() == 403))
+        return LoginOutcome::refused;
+    return LoginOutcome::notPanel;
 }
 
 } // namespace
 
-QCoro::Task<bool> PlaylistRepository::login(BlocContext *context)
+QCoro::Task<LoginOutcome> PlaylistRepository::tryLogin(BlocContext *context)
 {
     const QPointer<BlocContext> owner(context);
     const QUrl url(openPlaylist().apiBaseUrl);
     // Awaited values stay in named variables and nothing leaves from inside
     // the try block: the compiler in use mishandles both in coroutines.
     std::optional<QByteArray> body;
+    LoginOutcome failed = LoginOutcome::notPanel;
+    QString why;
     try {
         QCoro::Task<QByteArray> request = m_http->get(url);
         body = co_await request;
-    } catch (const std::exception &) {
-        // Unreachable, refused or timed out: not an account.
+    } catch (const HttpError &e) {
+        failed = outcomeOf(e);
+        why = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
     }
-    if (!body)
-        co_return false;
+    if (!body) {
+        // The message never holds the address: it carries the password.
+        log().warning(QStringLiteral("provider login failed: %1").arg(why));
+        co_return failed;
+    }
     const LoginAnswer answer = readLoginAnswer(*body);
-    if (answer.account && answer.expireAt && owner)
+    if (answer.expireAt && owner)
         owner->read<UserBloc>().updateExpired(*answer.expireAt);
-    co_return answer.account;
+    if (answer.outcome != LoginOutcome::account)
+        log().warning(QStringLiteral("provider login: %1").arg(loginOutcomeName(answer.outcome)));
+    co_return answer.outcome;
+}
+
+QCoro::Task<bool> PlaylistRepository::login(BlocContext *context)
+{
+    const LoginOutcome outcome = co_await tryLogin(context);
+    co_return outcome == LoginOutcome::account || outcome == LoginOutcome::expired;
+}
+
+QString loginOutcomeName(LoginOutcome outcome)
+{
+    switch (outcome) {
+    case LoginOutcome::account: return QStringLiteral("account");
+    case LoginOutcome::expired: return QStringLiteral("the account has expired");
+    case LoginOutcome::refused: return QStringLiteral("the login was refused");
+    case LoginOutcome::notPanel: return QStringLiteral("not a panel");
+    case LoginOutcome::unreachable: return QStringLiteral("the provider is not reachable");
+    }
+    return {};
 }
 
 void PlaylistRepository::setStreamFormat(const QString &url)

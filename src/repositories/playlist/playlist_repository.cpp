@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "blocs/playlist/playlist_bloc.h"
+#include "blocs/user/user_bloc.h"
 #include "logger_setup.h"
 #include "models/json_value.h"
 #include "repositories/data_encode/data_encode_repository.h"
@@ -32,6 +34,11 @@ PlaylistRepository::PlaylistRepository(std::unique_ptr<HttpClient> http,
                                        DataEncodeRepository &encode)
     : m_http(std::move(http)), m_storage(storage), m_util(util), m_encode(encode)
 {
+}
+
+PlaylistRepository::~PlaylistRepository()
+{
+    *m_alive = false;
 }
 
 namespace {
@@ -144,31 +151,45 @@ QCoro::Task<PlaylistRepository::ServiceAnswer> PlaylistRepository::post(QString 
         QCoro::Task<QByteArray> request = m_http->postJson(url, body);
         answer.body = co_await request;
         answer.ok = true;
+    } catch (const HttpError &e) {
+        // No address configured counts as a service that cannot be reached.
+        answer.outage = e.isOutage() || e.kind() == HttpError::Kind::invalidAddress;
+        answer.error = QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
-        log().warning(QStringLiteral("device service %1 failed: %2").arg(path, QString::fromUtf8(e.what())));
+        answer.error = QString::fromUtf8(e.what());
     }
+    if (!answer.ok)
+        log().warning(QStringLiteral("device service %1 failed: %2").arg(path, answer.error));
     co_return answer;
 }
 
-QCoro::Task<> PlaylistRepository::load(BlocContext *context)
+QCoro::Task<PlaylistRepository::Authenticated> PlaylistRepository::authenticate()
 {
-    const QPointer<BlocContext> place(context);
+    Authenticated result;
     const std::optional<QByteArray> body =
         requestBody(m_encode, orderedJson({{"app_device_id", encodedDeviceId()},
                                            {"app_type", QStringLiteral("windows")},
                                            {"version", QStringLiteral("1.0.0")}}));
-    if (!body)
-        co_return;
+    if (!body) {
+        result.failure = ServiceOutcome::notUnderstood;
+        co_return result;
+    }
     QCoro::Task<ServiceAnswer> request = post(QStringLiteral("/authenticate"), *body);
     const ServiceAnswer answer = co_await request;
-    if (!answer.ok)
-        co_return;
-    const std::optional<QJsonObject> decoded = authenticatePayload(m_encode, answer.body);
-    if (!decoded)
-        co_return;
+    if (!answer.ok) {
+        result.failure =
+            answer.outage ? ServiceOutcome::unreachable : ServiceOutcome::notUnderstood;
+        co_return result;
+    }
+    result.payload = authenticatePayload(m_encode, answer.body);
+    result.failure = ServiceOutcome::notUnderstood;
+    co_return result;
+}
 
-    appValues().deviceKey = answerText(*decoded, "device_key");
-    appValues().macAddress = answerText(*decoded, "mac_address");
+void PlaylistRepository::takeIdentity(const QJsonObject &payload)
+{
+    appValues().deviceKey = answerText(payload, "device_key");
+    appValues().macAddress = answerText(payload, "mac_address");
     try {
         // Shown at the next start before the service has answered.
         m_storage.saveCoreData(QString::fromLatin1(StorageKeys::macAddress),
@@ -176,9 +197,95 @@ QCoro::Task<> PlaylistRepository::load(BlocContext *context)
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("address not kept: %1").arg(e.what()));
     }
+}
+
+namespace {
+
+std::optional<QJsonObject> keptAnswer(const StorageRepository &storage)
+{
+    try {
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            storage.getCoreData(QString::fromLatin1(StorageKeys::deviceAnswer)).toUtf8());
+        if (doc.isObject())
+            return doc.object();
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<ServiceOutcome> PlaylistRepository::load(BlocContext *context)
+{
+    const QPointer<BlocContext> place(context);
+    QCoro::Task<Authenticated> request = authenticate();
+    const Authenticated answer = co_await request;
+    std::optional<QJsonObject> payload = answer.payload;
+    bool offline = false;
+    if (payload) {
+        keepAnswer(*payload);
+    } else {
+        // The device goes on with what the service said last time.
+        payload = keptAnswer(m_storage);
+        if (!payload)
+            co_return answer.failure;
+        offline = true;
+        log().warning(QStringLiteral("device service failed; going on with its last answer"));
+    }
+    takeIdentity(*payload);
     if (!place)
-        co_return;
-    loadData(place.data(), *decoded); // runs on; the caller does not wait for it
+        co_return ServiceOutcome::notOpened;
+    place->read<PlayListBloc>().setOffline(offline);
+    if (offline && !m_reconnecting)
+        reconnect(place); // runs on; asks the service again now and then
+    QCoro::Task<bool> taking = loadData(place.data(), *payload);
+    const bool opened = co_await taking;
+    if (!opened)
+        co_return ServiceOutcome::notOpened;
+    co_return offline ? ServiceOutcome::offline : ServiceOutcome::ok;
+}
+
+void PlaylistRepository::keepAnswer(const QJsonObject &payload)
+{
+    try {
+        m_storage.saveCoreData(
+            QString::fromLatin1(StorageKeys::deviceAnswer),
+            QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+    } catch (const std::exception &e) {
+        log().warning(QStringLiteral("device answer not kept: %1").arg(e.what()));
+    }
+}
+
+QCoro::Task<> PlaylistRepository::reconnect(QPointer<BlocContext> place)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_reconnecting = true;
+    int delay = m_reconnectDelayMs;
+    while (place && place->read<PlayListBloc>().offline()) {
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(delay));
+        co_await pause;
+        if (!*alive)
+            co_return;
+        delay = std::min(delay * 2, 5 * 60 * 1000);
+        if (!place || !place->read<PlayListBloc>().offline())
+            break;
+        QCoro::Task<Authenticated> request = authenticate();
+        const Authenticated answer = co_await request;
+        if (!*alive)
+            co_return;
+        if (!answer.payload || !place)
+            continue;
+        // Back: the new answer replaces the kept one; the open playlist stays open.
+        keepAnswer(*answer.payload);
+        takeIdentity(*answer.payload);
+        PlayListList playlists;
+        bool hasPlaylists = false;
+        if (takeAnswer(*answer.payload, playlists, hasPlaylists) && hasPlaylists)
+            place->read<PlayListBloc>().updatePlayList(playlists);
+        place->read<PlayListBloc>().setOffline(false);
+        log().info(QStringLiteral("device service reachable again"));
+    }
+    m_reconnecting = false;
 }
 
 bool PlaylistRepository::takeAnswer(const QJsonObject &data, PlayListList &playlists,
@@ -244,18 +351,18 @@ bool PlaylistRepository::takeAnswer(const QJsonObject &data, PlayListList &playl
     }
 }
 
-QCoro::Task<> PlaylistRepository::loadData(BlocContext *context, QJsonObject data)
+QCoro::Task<bool> PlaylistRepository::loadData(BlocContext *context, QJsonObject data)
 {
     const QPointer<BlocContext> place(context);
     PlayListList playlists;
     bool hasPlaylists = false;
     if (!takeAnswer(data, playlists, hasPlaylists) || !hasPlaylists || !place)
-        co_return;
+        co_return false;
     place->read<PlayListBloc>().updatePlayList(playlists);
     QCoro::Task<> settle = QCoro::sleepFor(std::chrono::milliseconds(50));
     co_await settle;
     if (!place)
-        co_return;
+        co_return false;
 
     if (playlists.isEmpty()) {
         // Nothing to open: the playlist screen (over the home screen, so Back
@@ -268,14 +375,17 @@ QCoro::Task<> PlaylistRepository::loadData(BlocContext *context, QJsonObject dat
             UtilRepository::getText(QStringLiteral("playlist"), QStringLiteral("Playlist")),
             QStringLiteral("This device has no playlists yet. Add one here, or on the website "
                            "with the MAC address and device key shown on this screen."));
-        co_return;
+        co_return true;
     }
+    bool opened = true;
     try {
         QCoro::Task<> opening = select(place.data(), QString(), true);
         co_await opening;
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("playlist not opened: %1").arg(e.what()));
+        opened = false;
     }
+    co_return opened;
 }
 
 bool PlaylistRepository::applyEdit(BlocContext *context, const QString &playlistId,
@@ -393,6 +503,51 @@ QCoro::Task<bool> PlaylistRepository::deletePlaylist(BlocContext *context, QStri
 
 // --- opening a playlist --------------------------------------------------------
 
+QCoro::Task<> PlaylistRepository::showHomeAfter(QPointer<BlocContext> place, int ms)
+{
+    QCoro::Task<> wait = QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_await wait;
+    if (place)
+        Navigator::instance().replaceAll(QStringLiteral("HomeScreen"));
+}
+
+namespace {
+
+// While the provider cannot be reached, the address is taken for what it was
+// at its last login; never seen before, an address with credentials in it is
+// taken for a panel.
+bool treatAsPanel(LoginOutcome outcome, const QString &remembered, const QString &url)
+{
+    switch (outcome) {
+    case LoginOutcome::account:
+    case LoginOutcome::expired:
+    case LoginOutcome::refused:
+        return true;
+    case LoginOutcome::notPanel:
+        return false;
+    case LoginOutcome::unreachable:
+        break;
+    }
+    if (!remembered.isEmpty())
+        return remembered == QLatin1String("xc");
+    return (url.contains(QLatin1String("username=")) && url.contains(QLatin1String("password=")))
+        || url.contains(QLatin1String("/playlist/"));
+}
+
+AccountProblem problemOf(LoginOutcome outcome)
+{
+    switch (outcome) {
+    case LoginOutcome::refused: return AccountProblem::refused;
+    case LoginOutcome::expired: return AccountProblem::expired;
+    case LoginOutcome::unreachable: return AccountProblem::unreachable;
+    case LoginOutcome::account:
+    case LoginOutcome::notPanel: return AccountProblem::none;
+    }
+    return AccountProblem::none;
+}
+
+} // namespace
+
 QCoro::Task<> PlaylistRepository::select(BlocContext *context, QString playlistId, bool navigate)
 {
     const QPointer<BlocContext> place(context);
@@ -421,20 +576,41 @@ QCoro::Task<> PlaylistRepository::select(BlocContext *context, QString playlistI
     co_await opening;
     if (!place)
         co_return;
-    if (navigate)
+    // The home screen comes a fixed time after the opening began, however
+    // long the provider takes to answer the login.
+    std::optional<QCoro::Task<>> home;
+    if (navigate) {
         place->read<PlayListBloc>().selectPlayList(place.data(), playlist->id, true);
+        home.emplace(showHomeAfter(place, m_homeDelayMs));
+    }
 
-    QCoro::Task<bool> login = checkIsXtreme(place.data(), playlist->url);
-    const bool isXtreme = co_await login;
+    setOpenPlaylistAddress(playlist->url);
+    QCoro::Task<LoginOutcome> login = tryLogin(place.data());
+    const LoginOutcome outcome = co_await login;
     if (!place)
         co_return;
+    const QString typeKey = QString::fromLatin1(StorageKeys::playlistType);
+    QString remembered;
+    try {
+        remembered = m_storage.getStringData(typeKey);
+    } catch (const std::exception &) {
+    }
+    const bool isXtreme = treatAsPanel(outcome, remembered, playlist->url);
+    if (outcome != LoginOutcome::unreachable) {
+        try {
+            m_storage.saveStringData(typeKey, isXtreme ? QStringLiteral("xc")
+                                                       : QStringLiteral("general"));
+        } catch (const std::exception &) {
+        }
+    }
+    const AccountProblem problem = problemOf(outcome);
+    place->read<UserBloc>().reportLogin(problem);
+    if (problem != AccountProblem::none)
+        DialogHost::instance().showToast(UserBloc::textOf(problem), 420);
+
     openPlaylist().isM3uPlaylist = !isXtreme;
     place->read<ContentBloc>().loadContents(isXtreme ? QString() : playlist->url);
 
-    if (navigate) {
-        QCoro::Task<> wait = QCoro::sleepFor(std::chrono::milliseconds(m_homeDelayMs));
-        co_await wait;
-        if (place)
-            Navigator::instance().replaceAll(QStringLiteral("HomeScreen"));
-    }
+    if (home)
+        co_await *home;
 }

@@ -9,6 +9,9 @@ inline constexpr const char *coreStoreName = "hive-vantiro-box";
 // Core store.
 inline constexpr const char *windowsDeviceId = "windows-device-id";
 inline constexpr const char *macAddress = "mac-address";
+// The last answer of the device service that was understood (JSON text of its
+// payload): the device goes on with it while the service cannot be reached.
+inline constexpr const char *deviceAnswer = "device-answer";
 inline constexpr const char *languages = "languages";
 inline constexpr const char *languageCode = "language-code";
 inline constexpr const char *recentPlaylistId = "recent-playlist-id";
@@ -25,6 +28,8 @@ inline constexpr const char *subtitleBackgroundColor = "subtitle-background-colo
 inline constexpr const char *lockCode = "lock-code";
 // Random salt (Base64) of the PIN hashes of this installation.
 inline constexpr const char *lockCodeSalt = "lock-code-salt";
+// Largest provider answer taken, in MiB (absent: a generous default).
+inline constexpr const char *maxAnswerSize = "max-answer-size";
 
 // Per-playlist store: history lists (entries joined by ",").
 inline constexpr const char *watchedMovies = "watched-movies";
@@ -38,6 +43,9 @@ inline constexpr const char *favoriteEpisods = "favorite-episods";
 inline constexpr const char *continueWatchMovies = "continue-watch-movies";
 inline constexpr const char *continueWatchEpisods = "continue-watch-episods";
 inline constexpr const char *lockedChannels = "locked-channels";
+// What the address turned out to be at its last login: "xc" (a panel) or
+// "general" (a plain list); used while the provider cannot be reached.
+inline constexpr const char *playlistType = "playlist-type";
 
 // Per-playlist store: cached catalogue.
 inline constexpr const char *savedMovieCategories = "saved-movie-categories";

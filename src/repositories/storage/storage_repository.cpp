@@ -1,10 +1,14 @@
 #include "repositories/storage/storage_repository.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
+#include <utility>
+
 #include "logger_setup.h"
+#include "shared/navigation/dialog_host.h"
 
 StorageRepository::StorageRepository() : m_root(defaultRootFolder()) {}
 
@@ -27,21 +31,85 @@ QString StorageRepository::defaultRootFolder()
     return folder + QStringLiteral("/vantiro-player-pro");
 }
 
-std::shared_ptr<KeyValueStore> StorageRepository::openStore(const QString &name)
+namespace {
+
+struct Opened {
+    std::shared_ptr<KeyValueStore> store;
+    QString error;
+};
+
+// Notices go through the interface thread, whichever thread finds the problem.
+void showNotice(const QString &text)
 {
-    return KeyValueStore::open(m_root, name);
+    if (auto *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [text] { DialogHost::instance().showToast(text, 520); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+QString StorageRepository::cannotSaveNotice(const QString &reason)
+{
+    return QStringLiteral("Settings cannot be saved: %1").arg(reason);
+}
+
+QCoro::Task<std::shared_ptr<KeyValueStore>> StorageRepository::openStore(QString name)
+{
+    const QString root = m_root;
+    // Caught on the worker: an exception crossing QtConcurrent arrives as a
+    // bare std::exception without its message.
+    auto job = [root, name] {
+        Opened opened;
+        try {
+            opened.store = KeyValueStore::open(root, name);
+        } catch (const std::exception &e) {
+            opened.error = QString::fromUtf8(e.what());
+        }
+        return opened;
+    };
+    QFuture<Opened> future = QtConcurrent::run(job);
+    const Opened opened = co_await future;
+    if (!opened.store)
+        throw StorageError(opened.error);
+    watchProblems(*opened.store);
+    co_return opened.store;
+}
+
+void StorageRepository::watchProblems(KeyValueStore &store)
+{
+    const auto told = m_toldCannotSave;
+    const auto tell = [told](const QString &reason) {
+        if (std::exchange(*told, true))
+            return;
+        showNotice(cannotSaveNotice(reason));
+    };
+    if (store.isReadOnly())
+        tell(QStringLiteral("the file %1 is read-only").arg(store.filePath()));
+    store.setProblemListener(tell);
 }
 
 QCoro::Task<> StorageRepository::initCoreStorage()
 {
     if (m_core && m_core->isOpen())
         co_return;
-    const QString root = m_root;
-    const QString name = QString::fromLatin1(StorageKeys::coreStoreName);
-    // GCC 12 destroys the captures of a temporary lambda inside a co_await
-    // operand twice: the jobs are named variables for that reason.
-    auto job = [root, name] { return KeyValueStore::open(root, name); };
-    m_core = co_await QtConcurrent::run(job);
+    QCoro::Task<std::shared_ptr<KeyValueStore>> opening =
+        openStore(QString::fromLatin1(StorageKeys::coreStoreName));
+    m_core = co_await opening;
+}
+
+QCoro::Task<QString> StorageRepository::openCoreStorage()
+{
+    // QCoro 0.8's waitFor never returns when the awaited task throws (its
+    // helper coroutine keeps the exception and never quits its event loop),
+    // so the failure is turned into a value before it gets there.
+    QString error;
+    try {
+        QCoro::Task<> opening = initCoreStorage();
+        co_await opening;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    co_return error;
 }
 
 QCoro::Task<> StorageRepository::initDataStroage(const QString &playlistId)
@@ -51,9 +119,11 @@ QCoro::Task<> StorageRepository::initDataStroage(const QString &playlistId)
         setCurrentData(*it);
         co_return;
     }
-    const QString root = m_root;
-    auto job = [root, playlistId] { return KeyValueStore::open(root, playlistId); };
-    auto store = co_await QtConcurrent::run(job);
+    QCoro::Task<std::shared_ptr<KeyValueStore>> opening = openStore(playlistId);
+    auto store = co_await opening;
+    if (!store->setAsidePath().isEmpty())
+        showNotice(QStringLiteral("The saved data of this playlist were damaged and have been "
+                                  "set aside; the catalogue is loaded again."));
     m_open.insert(playlistId, store);
     setCurrentData(store);
 }
@@ -113,6 +183,12 @@ QString StorageRepository::getStringData(const QString &key) const
 {
     const KeyValueStore *store = data();
     return store ? store->text(key).value_or(QString()) : QString();
+}
+
+bool StorageRepository::hasStringData(const QString &key) const
+{
+    const KeyValueStore *store = data();
+    return store && store->hasText(key);
 }
 
 bool StorageRepository::saveStringData(const QString &key, const QString &value)

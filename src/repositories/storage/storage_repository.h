@@ -41,8 +41,19 @@ public:
     void setRootFolder(const QString &folder) { m_root = folder; }
     const QString &rootFolder() const { return m_root; }
 
+    // Both throw StorageError with the real reason when the store cannot be
+    // used. A damaged store file is moved aside and a fresh one started, with
+    // a notice for the user.
     QCoro::Task<> initCoreStorage();
     QCoro::Task<> initDataStroage(const QString &playlistId);
+    // initCoreStorage for callers that wait with QCoro::waitFor: "" when the
+    // core store is open, else the reason it cannot be.
+    QCoro::Task<QString> openCoreStorage();
+    // Where a damaged core store file was moved at start-up; "" if none.
+    QString coreSetAsidePath() const { return m_core ? m_core->setAsidePath() : QString(); }
+    // The current playlist's store, for workers that read large values
+    // (KeyValueStore::readStoredText); null when none is open.
+    std::shared_ptr<KeyValueStore> currentDataStore() const { return m_data; }
     // Closes a playlist's store (its data stay on disk); if it was the current
     // one, no per-playlist store is current afterwards.
     void closeDataStorage(const QString &playlistId);
@@ -60,6 +71,8 @@ public:
     // not an error for the screens.
     QString getStringData(const QString &key) const;
     bool saveStringData(const QString &key, const QString &value);
+    // A text that is not empty is stored under the key (a large one is not read).
+    bool hasStringData(const QString &key) const;
 
     QStringList getWatchedContents(ContentsType type) const;
     QStringList getFavoriteContents(ContentsType type) const;
@@ -74,8 +87,13 @@ public:
     static QString favoriteKey(ContentsType type);
     static QStringList splitList(const QString &text);
 
+    // The notice shown (once per run) when settings cannot be saved.
+    static QString cannotSaveNotice(const QString &reason);
+
 private:
-    std::shared_ptr<KeyValueStore> openStore(const QString &name);
+    // Opens a store on a worker; throws StorageError with the real reason.
+    QCoro::Task<std::shared_ptr<KeyValueStore>> openStore(QString name);
+    void watchProblems(KeyValueStore &store);
     KeyValueStore &core() const;
     KeyValueStore *data() const;
     void setCurrentData(std::shared_ptr<KeyValueStore> store);
@@ -86,4 +104,5 @@ private:
     QHash<QString, std::shared_ptr<KeyValueStore>> m_open;
     QSet<QString> m_refusedKeys; // keys whose refused write was logged already
     StorageEvents m_events;
+    std::shared_ptr<bool> m_toldCannotSave = std::make_shared<bool>(false);
 };

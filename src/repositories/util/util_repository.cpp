@@ -1,5 +1,7 @@
 #include "repositories/util/util_repository.h"
 
+#include <QDir>
+
 #include "logger_setup.h"
 #include "platform/machine_id.h"
 #include "repositories/storage/storage_repository.h"
@@ -40,6 +42,11 @@ QCoro::Task<bool> UtilRepository::getDeviceId()
 
     if (stored.isEmpty()) {
         stored = machineIdProvider().machineId();
+        // Without a usable identifier every such machine would be one and the
+        // same device, sharing playlists and passwords.
+        if (SystemMachineIdProvider::guidFromMachineIdText(stored).isEmpty())
+            stored = keptRandomMachineId(
+                QDir(m_storage.rootFolder()).filePath(QStringLiteral("machine-id")));
         stored.remove(QLatin1Char('{'));
         stored.remove(QLatin1Char('}'));
         if (storeUsable)

@@ -13,6 +13,12 @@ BackgroundWidget {
     // The texts follow a language switch at once (Ui.getText depends on App.words).
     readonly property string expiryText: App.expiryText
     readonly property string expiryLine: "Current playlist expires: " + expiryText
+    // A failed provider login is said where the expiry is shown.
+    readonly property QtObject userBloc: App.bloc("UserBloc")
+    readonly property string accountProblem: userBloc ? userBloc.problemText : ""
+    // The playlists are the last ones the device service sent.
+    readonly property QtObject playlistBloc: App.bloc("PlayListBloc")
+    readonly property bool offline: playlistBloc ? playlistBloc.offline : false
 
     property alias liveButton: live
     property alias exitButton: exit
@@ -110,8 +116,19 @@ BackgroundWidget {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 20
-        text: home.expiryLine
+        text: home.accountProblem !== "" ? home.accountProblem : home.expiryLine
         color: Ui.textColor
+        font: Ui.style(Ui.titleLarge, 20)
+    }
+
+    Text {
+        objectName: "offlineLine"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: 20
+        visible: home.offline
+        text: "Offline: the device service cannot be reached"
+        color: Ui.amber
         font: Ui.style(Ui.titleLarge, 20)
     }
 
