@@ -1,5 +1,8 @@
 #include "catalogue_generator.h"
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -176,6 +179,44 @@ XtreamTexts xtreamCatalogue(int movies, int series, int channels, quint64 seed)
     }
     t.channels = QString::fromStdString(out + "]");
     return t;
+}
+
+QByteArray xmltvGuide(int channels, int days, qint64 firstDay, quint64 seed)
+{
+    Rng rng(seed);
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
+                      "<tv generator-info-name=\"bench\" source-info-name=\"generated\">\n";
+    out.reserve(std::size_t(channels) * std::size_t(days) * 24 * 520);
+    auto stamp = [](qint64 t) {
+        const QDateTime d = QDateTime::fromSecsSinceEpoch(t, Qt::UTC);
+        return d.toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + " +0000";
+    };
+    for (int c = 0; c < channels; ++c) {
+        out += "  <channel id=\"Ch" + std::to_string(c) + ".tv\">\n    <display-name lang=\"en\">"
+               + kCountries[c % 10] + ": " + rng.title(2) + " " + std::to_string(c)
+               + " HD</display-name>\n    <icon src=\"http://logos.provider-example.tv/" + rng.hex(12)
+               + ".png\" />\n  </channel>\n";
+    }
+    static const int kMinutes[] = {20, 30, 45, 60, 60, 75, 90, 120};
+    const qint64 end = firstDay + qint64(days) * 86400;
+    for (int c = 0; c < channels; ++c) {
+        const std::string channel = "Ch" + std::to_string(c) + ".tv";
+        int episode = rng.below(20);
+        for (qint64 t = firstDay; t < end;) {
+            const qint64 stop = std::min(end, t + 60LL * kMinutes[rng.below(8)]);
+            out += "  <programme start=\"" + stamp(t) + "\" stop=\"" + stamp(stop) + "\" channel=\""
+                   + channel + "\">\n    <title lang=\"en\">" + rng.title(3)
+                   + "</title>\n    <sub-title lang=\"en\">" + rng.title(3)
+                   + "</sub-title>\n    <desc lang=\"en\">" + rng.title(34) + " &amp; " + rng.title(4)
+                   + ".</desc>\n    <category lang=\"en\">" + rng.title(1)
+                   + "</category>\n    <episode-num system=\"xmltv_ns\">" + std::to_string(rng.below(9))
+                   + "." + std::to_string(episode++) + ".</episode-num>\n  </programme>\n";
+            t = stop;
+        }
+    }
+    out += "</tv>\n";
+    return QByteArray::fromStdString(out);
 }
 
 long long XtreamTexts::utf8Bytes() const

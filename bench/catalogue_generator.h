@@ -21,6 +21,12 @@ struct XtreamTexts {
 };
 XtreamTexts xtreamCatalogue(int movies, int series, int channels, quint64 seed);
 
+// An XMLTV programme guide: `channels` channels with a display name and an
+// icon, then for each of them `days` days of programmes without gaps from
+// `firstDay` (Unix seconds, UTC midnight), each with title, sub-title,
+// description, category and episode number.
+QByteArray xmltvGuide(int channels, int days, qint64 firstDay, quint64 seed);
+
 // Favourites, watched marks and resume positions over some of the ids.
 CatalogueMarks marks(int movies, int series, int channels, quint64 seed);
 

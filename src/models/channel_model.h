@@ -8,6 +8,7 @@
 
 #include "models/json_value.h"
 #include "models/program_model.h"
+#include "models/stream_options.h"
 
 struct ChannelModel;
 using ChannelPtr = std::shared_ptr<ChannelModel>;
@@ -23,6 +24,10 @@ struct ChannelModel {
     bool tvArchive = false;     // "tv_archive": true only for the integer 1
     QString categoryId;         // "category_id": text, default ""
     QString m3uUrl;             // "m3u_url": text, default ""
+    // Set by the M3U parser: the entry's tvg-id (its id in the programme
+    // guide) and the HTTP options the playlist asks for; empty otherwise.
+    QString epgChannelId;
+    StreamOptionsPtr streamOptions;
 
     // Guide entries attached by the live screens; none until then.
     std::optional<ProgramList> programs;

@@ -8,6 +8,7 @@
 
 #include "models/json_value.h"
 #include "models/series_model.h"
+#include "models/stream_options.h"
 
 struct ContentModel;
 using ContentPtr = std::shared_ptr<ContentModel>;
@@ -29,6 +30,8 @@ struct ContentModel {
     bool liked = false;    // "liked": flag
     bool watched = false;  // "watched": flag
     double progress = 0.0; // "progress": fraction
+    // Set by the M3U parser when the playlist asks for HTTP options.
+    StreamOptionsPtr streamOptions;
 
     // M3U series only: filled by the parser; none otherwise.
     std::optional<SeasonList> seasons;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "models/json_value.h"
+#include "models/stream_options.h"
 
 struct SeasonModel;
 struct EpisodModel;
@@ -40,6 +41,8 @@ struct EpisodModel {
     bool liked = false;    // "liked": flag
     bool watched = false;  // "watched": flag
     double progress = 0.0; // "progress": fraction of the duration
+    // Set by the M3U parser when the playlist asks for HTTP options.
+    StreamOptionsPtr streamOptions;
 
     // Also validated, not kept: "added" (text, default "").
     // Throws ModelError.

@@ -14,12 +14,27 @@ using namespace contenttest;
 
 namespace {
 
+// "|ua=...|ref=...|Name: value" after the address when the record has options.
+QString summary(const StreamOptionsPtr &o)
+{
+    if (!o)
+        return {};
+    QString s;
+    if (!o->userAgent.isEmpty())
+        s += QStringLiteral("|ua=") + o->userAgent;
+    if (!o->referrer.isEmpty())
+        s += QStringLiteral("|ref=") + o->referrer;
+    for (const QString &h : o->headers)
+        s += QLatin1Char('|') + h;
+    return s;
+}
+
 QString summary(const ChannelList &list)
 {
     QStringList out;
     for (const auto &c : list)
         out << c->id + QLatin1Char('|') + c->title + QLatin1Char('|') + c->categoryId
-                   + QLatin1Char('|') + c->m3uUrl;
+                   + QLatin1Char('|') + c->m3uUrl + summary(c->streamOptions);
     return out.join(QLatin1Char(';'));
 }
 
@@ -37,7 +52,7 @@ QString summary(const ContentList &list, bool withSeasons)
             s += QLatin1Char('|') + seasons.join(QLatin1Char(',')) + QLatin1Char('|')
                  + episodes.join(QLatin1Char(','));
         } else {
-            s += QLatin1Char('|') + c->m3uUrl;
+            s += QLatin1Char('|') + c->m3uUrl + summary(c->streamOptions);
         }
         out << s;
     }
@@ -83,17 +98,41 @@ private slots:
         const QString v = QStringLiteral("recent,all,favorites");
         const QString mv = QStringLiteral("continue-watching,all,favorites");
 
-        QTest::addRow("no tvg attribute anywhere: nothing at all")
-            << QByteArray("#EXTM3U\n#EXTINF:-1,One\nhttp://h/live/1.ts\n#EXTINF:-1,Two\nhttp://h/live/2.ts\n")
-            << "" << "" << "" << "//" << QStringList();
-        QTest::addRow("a zero duration tag belongs to the entry before it")
-            << QByteArray("#EXTINF:-1 tvg-name=\"A\",A\nhttp://h/live/1.ts\n#EXTINF:0 tvg-name=\"B\",B\nhttp://h/live/2.ts\n")
-            << "0|A|Uncategorized|http://h/live/1.ts" << "" << ""
-            << v + ",Uncategorized//" << QStringList();
-        QTest::addRow("option line in place of the address: entry dropped, positions go on")
-            << QByteArray("#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\n#EXTVLCOPT:http-user-agent=x\nhttp://h/live/1.ts\n"
+        QTest::addRow("a plain list without tvg attributes: titles from the display names")
+            << QByteArray("#EXTM3U\n#EXTINF:-1,One\nhttp://h/live/1.ts\n#EXTINF:-1 ,  Two, the second  \nhttp://h/movie/2.mp4\n"
+                          "#EXTINF:-1,Show S01E01\nhttp://h/series/3.mp4\n#EXTINF:-1\nhttp://h/live/4.ts\n")
+            << "0|One|Uncategorized|http://h/live/1.ts;3|Unknown|Uncategorized|http://h/live/4.ts"
+            << "1|Two, the second|Uncategorized|http://h/movie/2.mp4" << "Show|Show |Uncategorized|Season 1=1|2@1"
+            << v + ",Uncategorized/" + mv + ",Uncategorized/" + v + ",Uncategorized" << QStringList();
+        QTest::addRow("tvg-name before the display name; a comma inside quotes is not the display name's")
+            << QByteArray("#EXTINF:-1 tvg-name=\"Named\" group-title=\"A,B\",Shown\nhttp://h/live/1.ts\n"
+                          "#EXTINF:-1 tvg-name=\"\" group-title=\"A,B\",Shown\nhttp://h/live/2.ts\n")
+            << "0|Named|A|http://h/live/1.ts;1|Shown|A|http://h/live/2.ts" << "" << "" << v + ",A//" << QStringList();
+        QTest::addRow("durations 0 and positive start entries of their own")
+            << QByteArray("#EXTINF:-1 tvg-name=\"A\",A\nhttp://h/live/1.ts\n#EXTINF:0 tvg-name=\"B\",B\nhttp://h/live/2.ts\n"
+                          "#EXTINF:5400,Film\nhttp://h/movie/3.mp4\n#EXTINF:-1.5,C\nhttp://h/live/4.ts\n")
+            << "0|A|Uncategorized|http://h/live/1.ts;1|B|Uncategorized|http://h/live/2.ts;3|C|Uncategorized|http://h/live/4.ts"
+            << "2|Film|Uncategorized|http://h/movie/3.mp4" << ""
+            << v + ",Uncategorized/" + mv + ",Uncategorized/" << QStringList();
+        QTest::addRow("option lines and blank lines before the address are passed over")
+            << QByteArray("#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\n#EXTVLCOPT:http-user-agent=Agent/1.0\n\n"
+                          "#EXTVLCOPT:http-referrer=http://r/\n#EXTVLCOPT:network-caching=1000\n  http://h/live/1.ts  \n"
                           "#EXTINF:-1 tvg-name=\"B\" group-title=\"G\",B\nhttp://h/live/2.ts\n")
-            << "1|B|G|http://h/live/2.ts" << "" << "" << v + ",G//" << QStringList();
+            << "0|A|G|http://h/live/1.ts|ua=Agent/1.0|ref=http://r/;1|B|G|http://h/live/2.ts" << "" << ""
+            << v + ",G//" << QStringList();
+        QTest::addRow("#EXTHTTP headers; unsafe headers are dropped")
+            << QByteArray("#EXTINF:-1,A\n#EXTHTTP:{\"User-Agent\":\"UA\",\"Referer\":\"http://r/\",\"Cookie\":\"k=v\","
+                          "\"X-Bad\":\"a\\r\\nHost: evil\",\"Bad Name\":\"x\",\"X-Num\":5}\nhttp://h/live/1.ts\n")
+            << "0|A|Uncategorized|http://h/live/1.ts|ua=UA|ref=http://r/|Cookie: k=v" << "" << ""
+            << v + ",Uncategorized//" << QStringList();
+        QTest::addRow("#KODIPROP headers, #EXTGRP group, options on the #EXTINF line and after | in the address")
+            << QByteArray("#EXTINF:-1,A\n#EXTGRP:Sport\n#KODIPROP:inputstream.adaptive.license_type=x\n"
+                          "#KODIPROP:inputstream.adaptive.stream_headers=User-Agent=K%20UA&Origin=http%3A%2F%2Fo\nhttp://h/live/1.ts\n"
+                          "#EXTINF:-1 http-user-agent=\"Line UA\" http-referrer=\"http://l/\",B\nhttp://h/live/2.ts\n"
+                          "#EXTINF:-1 user-agent=\"Short\",C\nhttp://h/live/3.m3u8|User-Agent=Pipe&X-Id=7\n")
+            << "0|A|Sport|http://h/live/1.ts|ua=K UA|Origin: http://o;1|B|Uncategorized|http://h/live/2.ts|ua=Line UA|ref=http://l/;"
+               "2|C|Uncategorized|http://h/live/3.m3u8|ua=Pipe|X-Id: 7"
+            << "" << "" << v + ",Sport,Uncategorized//" << QStringList();
         QTest::addRow("vod anywhere in the address makes a movie, even under /series/")
             << QByteArray("#EXTINF:-1 tvg-name=\"M\" group-title=\"News,Sport\",M\nhttp://vod.h/series/u/p/9.mkv\n")
             << "" << "0|M|News,Sport|http://vod.h/series/u/p/9.mkv" << ""
@@ -123,33 +162,48 @@ private slots:
             << "" << "" << "DrWho|Dr - Who |Uncategorized|Season 1=1|0@1" << "//" + v + ",Uncategorized"
             << QStringList();
         QTest::addRow("missing or empty names and groups")
-            << QByteArray("#EXTINF:-1 group-title=\"\",No name\nhttp://h/live/1.ts\n"
-                          "#EXTINF:-1 tvg-name=\"\" tvg-logo=\"http://h/l.png\",Empty\nhttp://h/movie/2.mp4\n"
+            << QByteArray("#EXTINF:-1 group-title=\"\",\nhttp://h/live/1.ts\n"
+                          "#EXTINF:-1 tvg-name=\"\" tvg-logo=\"http://h/l.png\"\nhttp://h/movie/2.mp4\n"
                           "#EXTINF:-1 tvg-name=\"News=HD=\" group-title=\",Sport\",x\nhttp://h/live/3.ts\n")
             << "0|Unknown|Uncategorized|http://h/live/1.ts;2|NewsHD||http://h/live/3.ts"
             << "1|Unknown|Uncategorized|http://h/movie/2.mp4" << ""
             << v + ",Uncategorized,/" + mv + ",Uncategorized/" << QStringList();
-        QTest::addRow("CRLF line ends and a byte order mark")
+        QTest::addRow("CRLF and lone CR line ends and a byte order mark")
             << QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\r\nhttp://h/live/1.ts\r\n"
-                          "#EXTINF:-1 tvg-name=\"B\" group-title=\"G\",B\r\n\r\n")
-            << "0|A|G|http://h/live/1.ts" << "" << "" << v + ",G//" << QStringList();
+                          "#EXTINF:-1 tvg-name=\"B\" group-title=\"G\",B\rhttp://h/live/2.ts\r"
+                          "#EXTINF:-1 tvg-name=\"C\" group-title=\"G\",C\r\n\r\n")
+            << "0|A|G|http://h/live/1.ts;1|B|G|http://h/live/2.ts" << "" << "" << v + ",G//"
+            << QStringList{QStringLiteral("parsing m3u error 2, the entry has no address line")};
         QTest::addRow("attributes in any order, without blanks between them")
             << QByteArray("#EXTINF:-1 group-title=\"Altro\"tvg-logo=\"http://h/x.png\"tvg-name=\"TV2000\":http-user-agent=\"\",TV2000\nhttp://h/live/1.ts\n")
             << "0|TV2000|Altro|http://h/live/1.ts" << "" << "" << v + ",Altro//" << QStringList();
+        QTest::addRow("an attribute name inside a longer one is not that attribute")
+            << QByteArray("#EXTINF:-1 x-tvg-name=\"Wrong\" my-group-title=\"Wrong\",Right\nhttp://h/live/1.ts\n")
+            << "0|Right|Uncategorized|http://h/live/1.ts" << "" << "" << v + ",Uncategorized//" << QStringList();
         QTest::addRow("unreadable entries are reported with their position")
             << QByteArray("#EXTINF:-1 tvg-name=\"Nameless episode\",x\nhttp://h/series/1.mp4\n"
                           "#EXTINF:-1 tvg-name=\"C\",C\nhttp://h/live/2.ts\n"
+                          "#EXTINF:-1 tvg-name=\"Gone\",no address line\n"
                           "#EXTINF:-1 tvg-name=\"Last\",no address line")
             << "1|C|Uncategorized|http://h/live/2.ts" << "" << "" << v + ",Uncategorized//"
             << QStringList{QStringLiteral("parsing m3u error 0, no season tag (S and two digits) in the name"),
-                           QStringLiteral("parsing m3u error 2, the entry has no address line")};
-        QTest::addRow("streams that are not HTTP are left out silently")
-            << QByteArray("#EXTINF:-1 tvg-name=\"R\",R\nrtmp://h/live/1\n#EXTINF:-1 tvg-name=\"S\",S\nrtsp://h/2\n")
-            << "" << "" << "" << "//" << QStringList();
+                           QStringLiteral("parsing m3u error 2, the entry has no address line"),
+                           QStringLiteral("parsing m3u error 3, the entry has no address line")};
+        QTest::addRow("network streams are listed; local files and unknown schemes are not")
+            << QByteArray("#EXTINF:-1 tvg-name=\"R\",R\nrtmp://h/live/1\n#EXTINF:-1 tvg-name=\"S\",S\nRTSP://h/2\n"
+                          "#EXTINF:-1,F\nfile:///etc/passwd\n#EXTINF:-1,P\n/home/u/a.ts\n#EXTINF:-1,U\nudp://@239.0.0.1:1234\n")
+            << "0|R|Uncategorized|rtmp://h/live/1;1|S|Uncategorized|RTSP://h/2;4|U|Uncategorized|udp://@239.0.0.1:1234"
+            << "" << "" << v + ",Uncategorized//" << QStringList();
         QTest::addRow("bytes that are not UTF-8 do not stop the parse")
             << QByteArray("#EXTINF:-1 tvg-name=\"Caf\xE9\" group-title=\"\xFF\xFE\",x\nhttp://h/live/1.ts\n")
             << QStringLiteral("0|Caf\uFFFD|\uFFFD\uFFFD|http://h/live/1.ts") << "" << ""
             << v + QStringLiteral(",\uFFFD\uFFFD//") << QStringList();
+        QTest::addRow("groups that differ only in bytes that are not UTF-8 are one category")
+            << QByteArray("#EXTINF:-1 group-title=\"News\xFF\",A\nhttp://h/live/1.ts\n"
+                          "#EXTINF:-1 group-title=\"News\xFE\",B\nhttp://h/live/2.ts\n"
+                          "#EXTINF:-1 group-title=\"News\xFF\",C\nhttp://h/live/3.ts\n")
+            << QStringLiteral("0|A|News\uFFFD|http://h/live/1.ts;1|B|News\uFFFD|http://h/live/2.ts;2|C|News\uFFFD|http://h/live/3.ts")
+            << "" << "" << v + QStringLiteral(",News\uFFFD//") << QStringList();
         QTest::addRow("a two-digit duration still starts an entry")
             << QByteArray("#EXTINF:-10 tvg-name=\"A\",A\nhttp://h/live/1.ts\n")
             << "0|A|Uncategorized|http://h/live/1.ts" << "" << "" << v + ",Uncategorized//"
@@ -199,6 +253,39 @@ private slots:
                  (QStringList{"Recently Viewed Series", "ALL", "Favorites"}));
         QCOMPARE(titles(p.catalogue.channelCategories),
                  (QStringList{"Recently Viewed Live TV", "ALL", "Favorites"}));
+    }
+
+    void guideAddressesFromTheHeader_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("urls");
+        QTest::addRow("none") << QByteArray("#EXTM3U\n#EXTINF:-1,A\nhttp://h/1.ts\n") << QStringList();
+        QTest::addRow("url-tvg with two addresses")
+            << QByteArray("#EXTM3U url-tvg=\"http://g/a.xml, http://g/b.xml.gz\" refresh=\"3600\"\n")
+            << QStringList{"http://g/a.xml", "http://g/b.xml.gz"};
+        QTest::addRow("x-tvg-url, tvg-url and a second header line; each address once")
+            << QByteArray("#EXTM3U x-tvg-url=\"http://g/a.xml\"\n#EXTINF:-1,A\nhttp://h/1.ts\n"
+                          "#EXTM3U tvg-url=\"http://g/c.xml\" url-tvg=\"http://g/a.xml\"\n")
+            << QStringList{"http://g/a.xml", "http://g/c.xml"};
+    }
+    void guideAddressesFromTheHeader()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, urls);
+        QCOMPARE(parse(text).stats.guideUrls, urls);
+    }
+
+    // A list of nothing but unreadable entries reports the first ones and
+    // counts the rest.
+    void diagnosticsAreCapped()
+    {
+        QByteArray text;
+        for (int i = 0; i < 500; ++i)
+            text += "#EXTINF:-1,No address\n";
+        const Parsed p = parse(text);
+        QCOMPARE(p.stats.skipped, 500);
+        QCOMPARE(p.diagnostics.size(), kM3uDiagnosticLines);
+        QCOMPARE(p.diagnostics.last(), m3uErrorLine(kM3uDiagnosticLines - 1, "the entry has no address line"));
     }
 
     void marksFollowPositions()

@@ -584,12 +584,23 @@ bool looksLikeM3u(const QByteArray &body)
     return head.trimmed().startsWith("#EXTM3U");
 }
 
+// A hostile list could skip millions of entries: only the first are printed
+// one by one.
+Catalogue parseAndReport(auto text, const CatalogueMarks &marks, const VirtualTitles &titles)
+{
+    M3uParseStats stats;
+    Catalogue catalogue = parseM3uText(text, marks, titles, &stats, printM3uError);
+    if (stats.skipped > kM3uDiagnosticLines)
+        printDiagnostic(m3uErrorSummary(stats.skipped - kM3uDiagnosticLines));
+    return catalogue;
+}
+
 M3uJobResult parseDownloaded(const QByteArray &body, const CatalogueMarks &marks,
                              const VirtualTitles &titles)
 {
     M3uJobResult r;
     try {
-        r.catalogue = parseM3uText(QByteArrayView(body), marks, titles, nullptr, printM3uError);
+        r.catalogue = parseAndReport(QByteArrayView(body), marks, titles);
         // Only a download that reads as a playlist is kept for later loads, and
         // only when it ends a line: a chunked answer cut mid-line is not always
         // reported as cut.
@@ -614,7 +625,7 @@ Catalogue parseCached(const std::shared_ptr<KeyValueStore> &store, const QString
             store->readStoredText(key).value_or(QString()));
         if (!text)
             return {};
-        return parseM3uText(QStringView(*text), marks, titles, nullptr, printM3uError);
+        return parseAndReport(QStringView(*text), marks, titles);
     } catch (const std::exception &) {
         return {};
     }

@@ -1,19 +1,23 @@
 #include "repositories/content/m3u_parser.h"
 
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <atomic>
 #include <exception>
 #include <stdexcept>
-#include <thread>
-#include <vector>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "models/series_model.h"
 
 // A hand-written scanner over the bytes (or UTF-16 units) of the text: one
-// pass, no regular expressions, no copy of the text. Only the fields that end
-// up in records are turned into QStrings; group names are looked up by views
-// into the text so each category's id is one shared string.
+// pass over its lines, no regular expressions, no copy of the text. Only the
+// fields that end up in records are turned into QStrings; group names are
+// looked up by views into the text so each category's id is one shared string.
 
 namespace {
 
@@ -35,21 +39,43 @@ struct Lit {
             data[i] = Ch(s[i]);
     }
     constexpr View<Ch> view() const { return View<Ch>(data, N - 1); }
+    constexpr operator View<Ch>() const { return view(); }
 };
+
+template <typename Ch, std::size_t N>
+constexpr Lit<Ch, N> lit(const char (&s)[N])
+{
+    return Lit<Ch, N>(s);
+}
 
 template <typename Ch>
 struct Words {
-    static constexpr Lit<Ch, 10> tag{"#EXTINF:-"};
-    static constexpr Lit<Ch, 5> tvg{"tvg-"};
-    static constexpr Lit<Ch, 11> name{"tvg-name=\""};
-    static constexpr Lit<Ch, 11> logo{"tvg-logo=\""};
-    static constexpr Lit<Ch, 14> group{"group-title=\""};
-    static constexpr Lit<Ch, 5> http{"http"};
-    static constexpr Lit<Ch, 7> movie{"/movie"};
-    static constexpr Lit<Ch, 4> vod{"vod"};
-    static constexpr Lit<Ch, 7> eqMovie{"=movie"};
-    static constexpr Lit<Ch, 9> series{"/series/"};
-    static constexpr Lit<Ch, 14> uncategorized{"Uncategorized"};
+    static constexpr auto extinf = lit<Ch>("#EXTINF:");
+    static constexpr auto extm3u = lit<Ch>("#EXTM3U");
+    static constexpr auto vlcOption = lit<Ch>("#EXTVLCOPT:");
+    static constexpr auto httpOption = lit<Ch>("#EXTHTTP:");
+    static constexpr auto kodiOption = lit<Ch>("#KODIPROP:");
+    static constexpr auto groupLine = lit<Ch>("#EXTGRP:");
+    static constexpr auto name = lit<Ch>("tvg-name");
+    static constexpr auto logo = lit<Ch>("tvg-logo");
+    static constexpr auto group = lit<Ch>("group-title");
+    static constexpr auto tvgId = lit<Ch>("tvg-id");
+    static constexpr auto httpUserAgent = lit<Ch>("http-user-agent");
+    static constexpr auto userAgent = lit<Ch>("user-agent");
+    static constexpr auto httpReferrer = lit<Ch>("http-referrer");
+    static constexpr auto httpReferer = lit<Ch>("http-referer");
+    static constexpr auto urlTvg = lit<Ch>("url-tvg");
+    static constexpr auto xTvgUrl = lit<Ch>("x-tvg-url");
+    static constexpr auto tvgUrl = lit<Ch>("tvg-url");
+    static constexpr auto streamHeaders = lit<Ch>("inputstream.adaptive.stream_headers");
+    static constexpr auto manifestHeaders = lit<Ch>("inputstream.adaptive.manifest_headers");
+    static constexpr auto commonHeaders = lit<Ch>("inputstream.adaptive.common_headers");
+    static constexpr auto http = lit<Ch>("http");
+    static constexpr auto movie = lit<Ch>("/movie");
+    static constexpr auto vod = lit<Ch>("vod");
+    static constexpr auto eqMovie = lit<Ch>("=movie");
+    static constexpr auto series = lit<Ch>("/series/");
+    static constexpr auto uncategorized = lit<Ch>("Uncategorized");
 };
 
 inline QString toQString(View<char> v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); }
@@ -64,20 +90,106 @@ bool contains(View<Ch> hay, View<Ch> needle)
     return hay.find(needle) != View<Ch>::npos;
 }
 
-// The text between `key` (which ends in an opening quote) and the next quote,
-// as the first match of key([^"]*)" would capture it; nothing when absent.
+template <typename Ch>
+bool startsWith(View<Ch> text, View<Ch> prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+template <typename Ch>
+bool blank(Ch c)
+{
+    return c == Ch(' ') || c == Ch('\t') || c == Ch('\r') || c == Ch('\n');
+}
+
+template <typename Ch>
+View<Ch> trimmed(View<Ch> v)
+{
+    while (!v.empty() && blank(v.front()))
+        v.remove_prefix(1);
+    while (!v.empty() && blank(v.back()))
+        v.remove_suffix(1);
+    return v;
+}
+
+// ASCII case-insensitive comparison (header names, URL schemes).
+template <typename Ch>
+bool equalsLower(View<Ch> text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        Ch c = text[i];
+        if (c >= Ch('A') && c <= Ch('Z'))
+            c = Ch(c - Ch('A') + Ch('a'));
+        if (c != Ch(lower[i]))
+            return false;
+    }
+    return true;
+}
+
+// The line that starts at `pos` without its break, and `pos` moved past it.
+// LF, CR LF and a CR alone each end a line.
+template <typename Ch>
+View<Ch> nextLine(View<Ch> text, std::size_t &pos)
+{
+    const std::size_t start = pos;
+    std::size_t end = text.find(Ch('\n'), start);
+    if (end == View<Ch>::npos)
+        end = text.size();
+    const View<Ch> line = text.substr(start, end - start);
+    const auto cr = line.find(Ch('\r'));
+    if (cr != View<Ch>::npos && cr + 1 < line.size()) {
+        pos = start + cr + 1;
+        return line.substr(0, cr);
+    }
+    pos = end + 1;
+    return cr == View<Ch>::npos ? line : line.substr(0, cr);
+}
+
+// True when the "#EXTINF:" at `at` begins its line (blanks may precede it).
+template <typename Ch>
+bool startsLine(View<Ch> text, std::size_t at)
+{
+    while (at > 0 && (text[at - 1] == Ch(' ') || text[at - 1] == Ch('\t')))
+        --at;
+    return at == 0 || text[at - 1] == Ch('\n') || text[at - 1] == Ch('\r');
+}
+
+template <typename Ch>
+std::size_t nextEntryTag(View<Ch> text, std::size_t from)
+{
+    const View<Ch> tag = Words<Ch>::extinf;
+    for (auto at = text.find(tag, from); at != View<Ch>::npos; at = text.find(tag, at + 1))
+        if (startsLine(text, at))
+            return at;
+    return View<Ch>::npos;
+}
+
+// The quoted value of attribute `key` (key="value"), the first whose key is
+// not the tail of a longer name; nothing when absent or unterminated.
 template <typename Ch>
 bool attribute(View<Ch> line, View<Ch> key, View<Ch> &out)
 {
-    const auto at = line.find(key);
-    if (at == View<Ch>::npos)
-        return false;
-    const auto from = at + key.size();
-    const auto end = line.find(Ch('"'), from);
-    if (end == View<Ch>::npos)
-        return false;
-    out = line.substr(from, end - from);
-    return true;
+    for (auto at = line.find(key); at != View<Ch>::npos; at = line.find(key, at + 1)) {
+        const auto eq = at + key.size();
+        if (eq + 1 >= line.size() || line[eq] != Ch('=') || line[eq + 1] != Ch('"'))
+            continue;
+        // Attributes are separated by blanks, but some lists glue them
+        // together (a"b="c") or put one after a colon.
+        if (at > 0) {
+            const Ch before = line[at - 1];
+            if (!blank(before) && before != Ch('"') && before != Ch(':') && before != Ch(','))
+                continue;
+        }
+        const auto from = eq + 2;
+        const auto end = line.find(Ch('"'), from);
+        if (end == View<Ch>::npos)
+            return false;
+        out = line.substr(from, end - from);
+        return true;
+    }
+    return false;
 }
 
 template <typename Ch>
@@ -87,6 +199,39 @@ View<Ch> upToComma(View<Ch> group)
     return comma == View<Ch>::npos ? group : group.substr(0, comma);
 }
 
+// The first comma outside double quotes: attributes before it, the display
+// name after it.
+template <typename Ch>
+std::size_t displayNameComma(View<Ch> line)
+{
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == Ch('"'))
+            quoted = !quoted;
+        else if (line[i] == Ch(',') && !quoted)
+            return i;
+    }
+    return View<Ch>::npos;
+}
+
+// Streams the engine can fetch from a network address. Anything else (a file
+// on the machine, an unknown scheme) is not listed.
+template <typename Ch>
+bool playableAddress(View<Ch> address)
+{
+    if (contains(address, Words<Ch>::http.view()))
+        return true;
+    const auto colon = address.find(Ch(':'));
+    if (colon == View<Ch>::npos || colon + 2 >= address.size() || address[colon + 1] != Ch('/'))
+        return false;
+    const View<Ch> scheme = address.substr(0, colon);
+    for (const std::string_view s : {"rtmp", "rtmps", "rtmpt", "rtmpe", "rtsp", "rtsps", "rtp",
+                                     "udp", "mms", "mmsh", "srt"})
+        if (equalsLower(scheme, s))
+            return true;
+    return false;
+}
+
 struct ViewHash {
     std::size_t operator()(View<char> v) const noexcept { return std::hash<View<char>>()(v); }
     std::size_t operator()(View<char16_t> v) const noexcept
@@ -94,6 +239,45 @@ struct ViewHash {
         return std::hash<View<char16_t>>()(v);
     }
 };
+
+// A header from the playlist goes into a request as it is, so one that could
+// add lines of its own (a CR or LF in it) or that has no proper name is dropped.
+bool setHeader(StreamOptions &options, const QString &name, const QString &value)
+{
+    if (name.isEmpty() || value.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || c == u':' || c == u'"' || c == u',')
+            return false;
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("user-agent"))
+        options.userAgent = value;
+    else if (lower == QLatin1String("referer") || lower == QLatin1String("referrer"))
+        options.referrer = value;
+    else
+        options.headers.append(name + QLatin1String(": ") + value);
+    return true;
+}
+
+// "Name=value&Name=value" with percent-encoded parts (#KODIPROP headers and
+// the part of an address after "|").
+bool setHeaderList(StreamOptions &options, const QString &list)
+{
+    bool any = false;
+    for (const QString &pair : list.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const auto eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        auto decode = [](const QString &s) {
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(s.toUtf8())).trimmed();
+        };
+        any = setHeader(options, decode(pair.left(eq)), decode(pair.mid(eq + 1))) || any;
+    }
+    return any;
+}
 
 // The records are built through their fromJson like every other producer's,
 // from a map that reads straight from the parser's fields.
@@ -124,69 +308,171 @@ class Parser {
 public:
     explicit Parser(const CatalogueMarks &marks) : m_marks(marks) {}
 
-    // Parses the entries of `text` (which starts at an entry tag or at the
+    // Parses the lines of `text` (which starts at an entry tag or at the
     // beginning of the playlist); the first entry has position `firstPosition`.
-    void run(View<Ch> text, qsizetype firstPosition, bool hasAttributes)
+    void run(View<Ch> text, qsizetype firstPosition)
     {
-        const View<Ch> tag = Words<Ch>::tag.view();
+        using W = Words<Ch>;
         qsizetype position = firstPosition;
-        for (auto at = nextTag(text, 0); at != View<Ch>::npos; ++position) {
-            const auto bodyStart = at + tag.size() + 1;
-            const auto next = nextTag(text, bodyStart);
-            const auto bodyEnd = next == View<Ch>::npos ? text.size() : next;
-            ++m_stats.entries;
-            if (hasAttributes) {
-                try {
-                    entry(position, text.substr(bodyStart, bodyEnd - bodyStart));
-                } catch (const std::exception &e) {
-                    ++m_stats.skipped;
-                    diagnostics.emplace_back(position, QString::fromUtf8(e.what()));
+        bool open = false; // an entry waits for its address
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const View<Ch> line = trimmed(nextLine(text, pos));
+            if (line.empty())
+                continue;
+            if (line.front() == Ch('#')) {
+                if (startsWith(line, W::extinf.view())) {
+                    if (open)
+                        skip(m_entry.position, "the entry has no address line");
+                    m_entry = Entry();
+                    m_entry.position = position++;
+                    m_entry.line = line.substr(W::extinf.view().size());
+                    open = true;
+                    ++m_stats.entries;
+                } else if (startsWith(line, W::extm3u.view())) {
+                    header(line);
+                } else if (open) {
+                    option(line);
                 }
+                continue;
             }
-            at = next;
+            // An address outside an entry (a plain list of addresses) has no
+            // name to show.
+            if (!open)
+                continue;
+            open = false;
+            try {
+                entry(line);
+            } catch (const std::exception &e) {
+                skip(m_entry.position, e.what());
+            }
         }
+        if (open)
+            skip(m_entry.position, "the entry has no address line");
         if (!m_out.series.isEmpty()) {
             m_out.series.last()->seasons = m_seasons;
             m_out.series.last()->episodes = m_episodes;
         }
     }
 
-    static std::size_t nextTag(View<Ch> text, std::size_t from)
-    {
-        const View<Ch> tag = Words<Ch>::tag.view();
-        auto at = text.find(tag, from);
-        while (at != View<Ch>::npos) {
-            const auto digit = at + tag.size();
-            if (digit < text.size() && text[digit] >= Ch('0') && text[digit] <= Ch('9'))
-                return at;
-            at = text.find(tag, at + 1);
-        }
-        return View<Ch>::npos;
-    }
-
     Catalogue &result() { return m_out; }
     M3uParseStats &stats() { return m_stats; }
+    // The first kM3uDiagnosticLines skipped entries.
     std::vector<std::pair<qsizetype, QString>> diagnostics;
 
 private:
-    using Index = std::unordered_map<View<Ch>, QString, ViewHash>;
+    // What is known of the entry being read, up to its address.
+    struct Entry {
+        qsizetype position = 0;
+        View<Ch> line; // the #EXTINF line after the tag
+        View<Ch> group; // from #EXTGRP
+        StreamOptions options;
+        bool hasOptions = false;
+    };
 
-    void entry(qsizetype position, View<Ch> body)
+    void skip(qsizetype position, const char *why)
+    {
+        ++m_stats.skipped;
+        if (qsizetype(diagnostics.size()) < kM3uDiagnosticLines)
+            diagnostics.emplace_back(position, QString::fromUtf8(why));
+    }
+
+    void header(View<Ch> line)
     {
         using W = Words<Ch>;
-        const auto lineEnd = body.find(Ch('\n'));
-        if (lineEnd == View<Ch>::npos)
-            throw EntryError("the entry has no address line");
-        const View<Ch> attributes = body.substr(0, lineEnd);
-        View<Ch> address = body.substr(lineEnd + 1);
-        address = address.substr(0, address.find(Ch('\n')));
-        // Lists saved on Windows end their lines with CR LF; the CR is not
-        // part of the address.
-        if (!address.empty() && address.back() == Ch('\r'))
-            address.remove_suffix(1);
-        // No address, an option line (#EXTVLCOPT:http-referrer=...) or a
-        // stream the player cannot fetch over HTTP: nothing to list.
-        if (address.empty() || address.front() == Ch('#') || !contains(address, W::http.view())) {
+        for (const View<Ch> key : {W::urlTvg.view(), W::xTvgUrl.view(), W::tvgUrl.view()}) {
+            View<Ch> value;
+            if (!attribute(line, key, value))
+                continue;
+            for (const QString &url : toQString(value).split(QLatin1Char(','))) {
+                const QString address = url.trimmed();
+                if (!address.isEmpty() && !m_stats.guideUrls.contains(address))
+                    m_stats.guideUrls.append(address);
+            }
+        }
+    }
+
+    void setOption(bool ok) { m_entry.hasOptions = m_entry.hasOptions || ok; }
+
+    void option(View<Ch> line)
+    {
+        using W = Words<Ch>;
+        if (startsWith(line, W::groupLine.view())) {
+            m_entry.group = trimmed(line.substr(W::groupLine.view().size()));
+        } else if (startsWith(line, W::vlcOption.view())) {
+            const View<Ch> rest = line.substr(W::vlcOption.view().size());
+            const auto eq = rest.find(Ch('='));
+            if (eq == View<Ch>::npos)
+                return;
+            const View<Ch> key = trimmed(rest.substr(0, eq));
+            const QString value = toQString(trimmed(rest.substr(eq + 1)));
+            if (equalsLower(key, "http-user-agent"))
+                setOption(setHeader(m_entry.options, QStringLiteral("User-Agent"), value));
+            else if (equalsLower(key, "http-referrer") || equalsLower(key, "http-referer"))
+                setOption(setHeader(m_entry.options, QStringLiteral("Referer"), value));
+            else if (equalsLower(key, "http-origin"))
+                setOption(setHeader(m_entry.options, QStringLiteral("Origin"), value));
+        } else if (startsWith(line, W::httpOption.view())) {
+            const QJsonObject headers =
+                QJsonDocument::fromJson(toQString(line.substr(W::httpOption.view().size())).toUtf8())
+                    .object();
+            for (auto it = headers.begin(); it != headers.end(); ++it)
+                if (it.value().isString())
+                    setOption(setHeader(m_entry.options, it.key(), it.value().toString()));
+        } else if (startsWith(line, W::kodiOption.view())) {
+            const View<Ch> rest = line.substr(W::kodiOption.view().size());
+            const auto eq = rest.find(Ch('='));
+            if (eq == View<Ch>::npos)
+                return;
+            const View<Ch> key = trimmed(rest.substr(0, eq));
+            if (key == W::streamHeaders.view() || key == W::manifestHeaders.view()
+                || key == W::commonHeaders.view()) {
+                setOption(setHeaderList(m_entry.options, toQString(rest.substr(eq + 1))));
+            }
+        }
+    }
+
+    void lineOptions(View<Ch> attributes)
+    {
+        using W = Words<Ch>;
+        View<Ch> value;
+        if (attribute(attributes, W::httpUserAgent.view(), value)
+            || attribute(attributes, W::userAgent.view(), value))
+            setOption(setHeader(m_entry.options, QStringLiteral("User-Agent"), toQString(value)));
+        if (attribute(attributes, W::httpReferrer.view(), value)
+            || attribute(attributes, W::httpReferer.view(), value))
+            setOption(setHeader(m_entry.options, QStringLiteral("Referer"), toQString(value)));
+    }
+
+    // Consecutive entries mostly ask for the same options: one shared copy.
+    StreamOptionsPtr sharedOptions()
+    {
+        if (!m_entry.hasOptions || m_entry.options.isEmpty())
+            return {};
+        if (!m_lastOptions || !(*m_lastOptions == m_entry.options))
+            m_lastOptions = std::make_shared<const StreamOptions>(m_entry.options);
+        return m_lastOptions;
+    }
+
+    void entry(View<Ch> address)
+    {
+        using W = Words<Ch>;
+        const View<Ch> line = m_entry.line;
+        const auto comma = displayNameComma(line);
+        const View<Ch> attributes = comma == View<Ch>::npos ? line : line.substr(0, comma);
+        const View<Ch> displayName =
+            comma == View<Ch>::npos ? View<Ch>() : trimmed(line.substr(comma + 1));
+        lineOptions(attributes);
+
+        // "address|User-Agent=...&Referer=..." carries the options in the address.
+        const auto pipe = address.find(Ch('|'));
+        if (pipe != View<Ch>::npos) {
+            const View<Ch> tail = address.substr(pipe + 1);
+            address = trimmed(address.substr(0, pipe));
+            setOption(setHeaderList(m_entry.options, toQString(tail)));
+        }
+        // No address, or a stream the engine cannot fetch: nothing to list.
+        if (address.empty() || !playableAddress(address)) {
             ++m_stats.ignored;
             return;
         }
@@ -194,39 +480,52 @@ private:
         View<Ch> name;
         View<Ch> logo;
         View<Ch> group;
-        attribute(attributes, W::name.view(), name);
+        if (!attribute(attributes, W::name.view(), name) || name.empty())
+            name = displayName;
         attribute(attributes, W::logo.view(), logo);
         if (!attribute(attributes, W::group.view(), group) || group.empty())
-            group = W::uncategorized.view();
+            group = m_entry.group.empty() ? W::uncategorized.view() : m_entry.group;
 
+        const qsizetype position = m_entry.position;
         const QString id = QString::number(position);
         if (contains(address, W::movie.view()) || contains(address, W::vod.view())
-            || contains(address, W::eqMovie.view()))
+            || contains(address, W::eqMovie.view())) {
             movie(id, name, logo, group, address);
-        else if (contains(address, W::series.view()))
+        } else if (contains(address, W::series.view())) {
             episode(id, name, logo, upToComma(group), address);
-        else
-            channel(id, name, logo, upToComma(group), address);
+        } else {
+            View<Ch> guideId;
+            attribute(attributes, W::tvgId.view(), guideId);
+            channel(id, name, logo, upToComma(group), address, guideId);
+        }
     }
 
-    // Consecutive entries mostly share their group, so the last one is checked
-    // before the index.
+    // Categories are keyed by their decoded id: two group names that differ
+    // only in bytes that are not UTF-8 are one category. Views into the text
+    // spare the decoding of a group already met; consecutive entries mostly
+    // share their group, so the last one is checked first.
     struct Section {
-        Index index;
+        std::unordered_map<View<Ch>, QString, ViewHash> byText;
+        QHash<QString, QString> byId;
         View<Ch> lastGroup;
         const QString *lastId = nullptr;
     };
 
-    static const QString &category(Section &section, CategoryList &list, View<Ch> group,
-                                   const QString &known = QString())
+    static const QString &category(Section &section, CategoryList &list, View<Ch> group)
     {
         if (section.lastId && section.lastGroup == group)
             return *section.lastId;
-        auto it = section.index.find(group);
-        if (it == section.index.end()) {
-            const QString id = known.isNull() ? toQString(group) : known;
-            list.append(CategoryModel::create(id, id));
-            it = section.index.emplace(group, id).first;
+        auto it = section.byText.find(group);
+        if (it == section.byText.end()) {
+            QString id = toQString(group);
+            const auto known = section.byId.constFind(id);
+            if (known != section.byId.constEnd()) {
+                id = *known;
+            } else {
+                list.append(CategoryModel::create(id, id));
+                section.byId.insert(id, id);
+            }
+            it = section.byText.emplace(group, id).first;
         }
         section.lastGroup = group;
         section.lastId = &it->second;
@@ -247,7 +546,7 @@ private:
     void movie(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group, View<Ch> address)
     {
         const QString &categoryId = category(m_movies, m_out.movieCategories, group);
-        m_out.movies.append(ContentModel::fromJson(EntryMap{
+        ContentPtr record = ContentModel::fromJson(EntryMap{
             {"id", txt(id)},
             {"category_id", txt(categoryId)},
             {"title", txt(toQString(name))},
@@ -255,14 +554,16 @@ private:
             {"m3u_url", txt(toQString(address))},
             {"liked", flag(m_marks.favoriteMovies.contains(id))},
             {"watched", flag(m_marks.watchedMovies.contains(id))},
-        }));
+        });
+        record->streamOptions = sharedOptions();
+        m_out.movies.append(std::move(record));
     }
 
     void channel(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group,
-                 View<Ch> address)
+                 View<Ch> address, View<Ch> guideId)
     {
         const QString &categoryId = category(m_channels, m_out.channelCategories, group);
-        m_out.channels.append(ChannelModel::fromJson(EntryMap{
+        ChannelPtr record = ChannelModel::fromJson(EntryMap{
             {"stream_id", txt(id)},
             {"name", txt(toQString(name))},
             {"stream_icon", txt(logoText(logo))},
@@ -270,7 +571,11 @@ private:
             {"m3u_url", txt(toQString(address))},
             {"liked", flag(m_marks.favoriteChannels.contains(id))},
             {"watched", flag(m_marks.watchedChannels.contains(id))},
-        }));
+        });
+        if (!guideId.empty())
+            record->epgChannelId = toQString(guideId);
+        record->streamOptions = sharedOptions();
+        m_out.channels.append(std::move(record));
     }
 
     void episode(const QString &id, View<Ch> nameView, View<Ch> logo, View<Ch> group,
@@ -290,15 +595,14 @@ private:
         if (tag < 0)
             throw EntryError("no season tag (S and two digits) in the name");
         const QString seriesTitle = name.left(tag);
-        const int seasonValue = (name.at(tag + 1).unicode() - '0') * 10 + (name.at(tag + 2).unicode() - '0');
-        const QString seasonNumber = QString::number(seasonValue);
+        const int seasonValue =
+            (name.at(tag + 1).unicode() - '0') * 10 + (name.at(tag + 2).unicode() - '0');
+        const QString &seasonNumber = seasonText(seasonValue);
         QString seriesId = seriesTitle;
         seriesId.remove(QLatin1Char(' '));
         seriesId.remove(QLatin1Char('-'));
         const QString episodeKey = seriesId + QLatin1Char('-') + id;
-        const auto known = m_seriesSection.index.find(group);
-        const QString categoryId =
-            known != m_seriesSection.index.end() ? known->second : toQString(group);
+        const QString &categoryId = category(m_seriesSection, m_out.seriesCategories, group);
 
         // A series or season record that would only be dropped (the entry
         // continues the current run) is not built at all.
@@ -308,12 +612,12 @@ private:
         ContentPtr seriesRecord;
         if (newSeries)
             seriesRecord = ContentModel::fromJson(EntryMap{
-            {"id", txt(seriesId)},
-            {"category_id", txt(categoryId)},
-            {"title", txt(seriesTitle)},
-            {"liked", flag(m_marks.favoriteSeries.contains(seriesId))},
-            {"watched", flag(m_marks.watchedSeries.contains(seriesId))},
-        });
+                {"id", txt(seriesId)},
+                {"category_id", txt(categoryId)},
+                {"title", txt(seriesTitle)},
+                {"liked", flag(m_marks.favoriteSeries.contains(seriesId))},
+                {"watched", flag(m_marks.watchedSeries.contains(seriesId))},
+            });
         SeasonPtr season;
         if (newSeason)
             season = SeasonModel::fromJson(EntryMap{
@@ -330,7 +634,7 @@ private:
             {"liked", flag(m_marks.favoriteEpisods.contains(episodeKey))},
             {"watched", flag(m_marks.watchedEpisods.contains(episodeKey))},
         });
-        category(m_seriesSection, m_out.seriesCategories, group, categoryId);
+        episodeRecord->streamOptions = sharedOptions();
 
         // Series are runs of consecutive episodes with the same series id.
         if (newSeries) {
@@ -348,15 +652,27 @@ private:
         ++m_stats.episodes;
     }
 
+    // Season numbers are few (0 to 99): one shared text each.
+    const QString &seasonText(int value)
+    {
+        QString &text = m_seasonTexts[value];
+        if (text.isNull())
+            text = QString::number(value);
+        return text;
+    }
+
     const CatalogueMarks &m_marks;
     M3uParseStats m_stats;
     Catalogue m_out;
+    Entry m_entry;
     Section m_movies;
     Section m_seriesSection;
     Section m_channels;
     QString m_lastLogo;
     View<Ch> m_lastLogoView;
     bool m_lastLogoSet = false;
+    StreamOptionsPtr m_lastOptions;
+    QString m_seasonTexts[100];
     SeasonList m_seasons;
     EpisodList m_episodes;
 };
@@ -406,34 +722,48 @@ void mergeInto(Catalogue &a, Catalogue &b)
 std::atomic<std::size_t> splitAbove{std::size_t(4) << 20};
 
 template <typename Ch>
+View<Ch> withoutByteOrderMark(View<Ch> text);
+
+template <>
+View<char> withoutByteOrderMark(View<char> text)
+{
+    return text.substr(0, 3) == std::string_view("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
+template <>
+View<char16_t> withoutByteOrderMark(View<char16_t> text)
+{
+    return !text.empty() && text.front() == u'\xFEFF' ? text.substr(1) : text;
+}
+
+template <typename Ch>
 Catalogue parse(View<Ch> text, const CatalogueMarks &marks, const VirtualTitles &titles,
                 M3uParseStats *stats, const M3uDiagnostic &diagnostic)
 {
-    const bool hasAttributes = contains(text, Words<Ch>::tvg.view());
+    text = withoutByteOrderMark(text);
     Parser<Ch> first(marks);
     Parser<Ch> second(marks);
     std::size_t cut = View<Ch>::npos;
-    if (hasAttributes && text.size() > splitAbove.load() && std::thread::hardware_concurrency() > 1)
-        cut = Parser<Ch>::nextTag(text, text.size() / 2);
+    if (text.size() > splitAbove.load() && std::thread::hardware_concurrency() > 1)
+        cut = nextEntryTag(text, text.size() / 2);
 
     if (cut == View<Ch>::npos) {
-        first.run(text, 0, hasAttributes);
+        first.run(text, 0);
     } else {
         qsizetype before = 0;
         const View<Ch> head = text.substr(0, cut);
-        for (auto at = Parser<Ch>::nextTag(head, 0); at != View<Ch>::npos;
-             at = Parser<Ch>::nextTag(head, at + 1))
+        for (auto at = nextEntryTag(head, 0); at != View<Ch>::npos; at = nextEntryTag(head, at + 1))
             ++before;
         std::exception_ptr failure;
         std::thread helper([&] {
             try {
-                second.run(text.substr(cut), before, hasAttributes);
+                second.run(text.substr(cut), before);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         try {
-            first.run(head, 0, hasAttributes);
+            first.run(head, 0);
         } catch (...) {
             helper.join();
             throw;
@@ -446,20 +776,25 @@ Catalogue parse(View<Ch> text, const CatalogueMarks &marks, const VirtualTitles 
 
     Catalogue out = std::move(first.result());
     M3uParseStats total = first.stats();
-    total.entries += second.stats().entries;
-    total.skipped += second.stats().skipped;
-    total.ignored += second.stats().ignored;
-    total.episodes += second.stats().episodes;
+    const M3uParseStats &more = second.stats();
+    total.entries += more.entries;
+    total.skipped += more.skipped;
+    total.ignored += more.ignored;
+    total.episodes += more.episodes;
+    for (const QString &url : more.guideUrls)
+        if (!total.guideUrls.contains(url))
+            total.guideUrls.append(url);
     total.channels = out.channels.size();
     total.movies = out.movies.size();
     total.series = out.series.size();
     if (stats)
         *stats = total;
     if (diagnostic) {
-        for (const auto &[position, why] : first.diagnostics)
-            diagnostic(position, why);
-        for (const auto &[position, why] : second.diagnostics)
-            diagnostic(position, why);
+        qsizetype reported = 0;
+        for (const auto *list : {&first.diagnostics, &second.diagnostics})
+            for (const auto &[position, why] : *list)
+                if (reported++ < kM3uDiagnosticLines)
+                    diagnostic(position, why);
     }
 
     addVirtualCategories(out.movieCategories, VirtualCategory::continueWatching, titles.movieFirst,
@@ -480,6 +815,11 @@ QString m3uErrorLine(qsizetype position, const QString &description)
 {
     return QStringLiteral("parsing m3u error ") + QString::number(position) + QStringLiteral(", ")
            + description;
+}
+
+QString m3uErrorSummary(qsizetype notReported)
+{
+    return QStringLiteral("parsing m3u error: %1 more entries skipped").arg(notReported);
 }
 
 Catalogue parseM3uText(QByteArrayView utf8, const CatalogueMarks &marks,
