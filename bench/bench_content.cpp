@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "catalogue_generator.h"
 #include "peak_memory.h"
 #include "repositories/content/m3u_parser.h"
+#include "repositories/content/xmltv_guide.h"
 #include "repositories/content/xtream_lists.h"
 
 namespace {
@@ -19,6 +21,8 @@ namespace {
 constexpr int kM3uEntries = 200000;
 constexpr int kMovies = 100000, kSeries = 20000, kChannels = 30000;
 constexpr quint64 kSeed = 20261215;
+constexpr int kGuideChannels = 3000, kGuideDays = 3;
+constexpr qint64 kGuideFirstDay = 1797292800; // 2026-12-15 00:00 UTC
 
 const QByteArray &m3uText()
 {
@@ -31,6 +35,31 @@ const benchdata::XtreamTexts &xtreamTexts()
     static const benchdata::XtreamTexts texts =
         benchdata::xtreamCatalogue(kMovies, kSeries, kChannels, kSeed);
     return texts;
+}
+
+const QByteArray &xmltvText()
+{
+    static const QByteArray text = benchdata::xmltvGuide(kGuideChannels, kGuideDays, kGuideFirstDay, kSeed);
+    return text;
+}
+
+const QByteArray &xmltvGzip()
+{
+    static const QByteArray packed = [] {
+        const QByteArray &text = xmltvText();
+        z_stream z{};
+        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(qsizetype(deflateBound(&z, uLong(text.size()))), '\0');
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+        z.avail_in = uInt(text.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+        return out;
+    }();
+    return packed;
 }
 
 const CatalogueMarks &marks()
@@ -138,17 +167,56 @@ void BM_XtreamCatalogueFromCache(benchmark::State &state)
 }
 BENCHMARK(BM_XtreamCatalogueFromCache)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
 
+// The guide is read from the bytes in hand (as downloaded); the input size is
+// the XML text's in both cases, so the figures compare.
+void runXmltv(benchmark::State &state, const QByteArray &(*input)())
+{
+    const QByteArray &data = input();
+    const long long textSize = xmltvText().size();
+    for (auto _ : state) {
+        XmltvGuide g = XmltvGuide::parse(QByteArrayView(data));
+        benchmark::DoNotOptimize(g);
+        state.PauseTiming();
+        const bool complete = g.channels().size() == std::size_t(kGuideChannels) && g.programmes().size() > 200000;
+        g = XmltvGuide();
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("the generated guide did not parse");
+            return;
+        }
+    }
+    state.counters["programmes"] = double(XmltvGuide::parse(QByteArrayView(data)).programmes().size());
+    const PeakMemory m = measureInChild(
+        [input, textSize] {
+            input();
+            malloc_trim(0);
+            return textSize;
+        },
+        [input] {
+            XmltvGuide g = XmltvGuide::parse(QByteArrayView(input()));
+            benchmark::DoNotOptimize(g);
+        });
+    reportMemory(state, m);
+}
+
+void BM_XmltvParse(benchmark::State &state) { runXmltv(state, &xmltvText); }
+BENCHMARK(BM_XmltvParse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
+
+void BM_XmltvParseGzip(benchmark::State &state) { runXmltv(state, &xmltvGzip); }
+BENCHMARK(BM_XmltvParseGzip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
+
 } // namespace
 
-// `bench_content --write-m3u FILE` writes the generated 200 000-entry list
-// (for m3u-stats); anything else runs the benchmarks.
+// `bench_content --write-m3u FILE` writes the generated 200 000-entry list (for
+// m3u-stats), `--write-xmltv FILE` the generated guide (for xmltv-stats);
+// anything else runs the benchmarks.
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::string_view(argv[1]) == "--write-m3u") {
+    if (argc == 3 && (std::string_view(argv[1]) == "--write-m3u" || std::string_view(argv[1]) == "--write-xmltv")) {
         std::FILE *out = std::fopen(argv[2], "wb");
         if (!out)
             return 1;
-        const QByteArray &text = m3uText();
+        const QByteArray &text = std::string_view(argv[1]) == "--write-m3u" ? m3uText() : xmltvText();
         std::fwrite(text.constData(), 1, size_t(text.size()), out);
         return std::fclose(out) == 0 ? 0 : 1;
     }

@@ -198,7 +198,7 @@ QByteArray xmltvGuide(int channels, int days, qint64 firstDay, quint64 seed)
                + " HD</display-name>\n    <icon src=\"http://logos.provider-example.tv/" + rng.hex(12)
                + ".png\" />\n  </channel>\n";
     }
-    static const int kMinutes[] = {20, 30, 45, 60, 60, 75, 90, 120};
+    static const int kMinutes[] = {20, 30, 45, 60, 60, 60, 90, 105};
     const qint64 end = firstDay + qint64(days) * 86400;
     for (int c = 0; c < channels; ++c) {
         const std::string channel = "Ch" + std::to_string(c) + ".tv";
@@ -208,7 +208,7 @@ QByteArray xmltvGuide(int channels, int days, qint64 firstDay, quint64 seed)
             out += "  <programme start=\"" + stamp(t) + "\" stop=\"" + stamp(stop) + "\" channel=\""
                    + channel + "\">\n    <title lang=\"en\">" + rng.title(3)
                    + "</title>\n    <sub-title lang=\"en\">" + rng.title(3)
-                   + "</sub-title>\n    <desc lang=\"en\">" + rng.title(34) + " &amp; " + rng.title(4)
+                   + "</sub-title>\n    <desc lang=\"en\">" + rng.title(30) + " &amp; " + rng.title(4)
                    + ".</desc>\n    <category lang=\"en\">" + rng.title(1)
                    + "</category>\n    <episode-num system=\"xmltv_ns\">" + std::to_string(rng.below(9))
                    + "." + std::to_string(episode++) + ".</episode-num>\n  </programme>\n";

@@ -26,6 +26,10 @@ inline constexpr const char *subMarginY = "sub-margin-y";
 inline constexpr const char *subAlignY = "sub-align-y";
 inline constexpr const char *subFont = "sub-font";
 
+inline constexpr const char *userAgent = "user-agent";
+inline constexpr const char *referrer = "referrer";
+inline constexpr const char *httpHeaderFields = "http-header-fields";
+
 inline constexpr const char *cmdLoadfile = "loadfile";
 inline constexpr const char *cmdSeek = "seek";
 inline constexpr const char *cmdStop = "stop";

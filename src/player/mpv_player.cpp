@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstdio>
 
+#include <vector>
+
 #include "platform/screen_saver.h"
 #include "player/mpv_core.h"
 #include "player/mpv_names.h"
@@ -205,13 +207,14 @@ void MpvPlayer::release()
 
 // --- opening -------------------------------------------------------------
 
-QCoro::Task<bool> MpvPlayer::open(QStringList medias, int index)
+QCoro::Task<bool> MpvPlayer::open(QStringList medias, int index, StreamOptions options)
 {
     if (m_released)
         co_return false;
     finishOpen(false); // an earlier opening is replaced
     m_medias = medias;
     m_mediaIndex = index;
+    m_openOptions = std::move(options);
     const int serial = ++m_openSerial;
     m_openPending = true;
     m_openEntryId = -1;
@@ -245,12 +248,68 @@ void MpvPlayer::sendLoad()
         return;
     }
     const QByteArray url = m_medias.at(m_mediaIndex).toUtf8();
-    const char *args[] = {MpvNames::cmdLoadfile, url.constData(), "replace", nullptr};
     setPlayingParts(m_fileLoaded, false);
     setPropertyAsync(MpvNames::pause, QStringLiteral("no"));
     readAfterChange(PropPause);
-    mpv_command_async(m_core->handle(), kLoadTokenBase + quint64(m_openSerial), args);
+    const quint64 token = kLoadTokenBase + quint64(m_openSerial);
+    if (m_openOptions.isEmpty()) {
+        const char *args[] = {MpvNames::cmdLoadfile, url.constData(), "replace", nullptr};
+        mpv_command_async(m_core->handle(), token, args);
+    } else {
+        loadWithOptions(token, url);
+    }
     setBufferingParts(true, m_pausedForCache);
+}
+
+// The options are per-file options of loadfile, so the next opening starts
+// without them. Named arguments keep this independent of the position of
+// loadfile's options argument, which moved between mpv versions.
+void MpvPlayer::loadWithOptions(quint64 token, const QByteArray &url)
+{
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> values;
+    auto option = [&](const char *key, const QString &value) {
+        if (value.isEmpty())
+            return;
+        keys.emplace_back(key);
+        values.push_back(value.toUtf8());
+    };
+    option(MpvNames::userAgent, m_openOptions.userAgent);
+    option(MpvNames::referrer, m_openOptions.referrer);
+    // A list option: its items are separated by commas, so a comma inside a
+    // header is escaped.
+    QStringList headers;
+    for (QString header : m_openOptions.headers)
+        headers << header.replace(QLatin1Char(','), QLatin1String("\\,"));
+    option(MpvNames::httpHeaderFields, headers.join(QLatin1Char(',')));
+
+    std::vector<mpv_node> optionValues(values.size());
+    std::vector<char *> optionKeys(keys.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        optionValues[i].format = MPV_FORMAT_STRING;
+        optionValues[i].u.string = values[i].data();
+        optionKeys[i] = keys[i].data();
+    }
+    mpv_node_list optionList{int(values.size()), optionValues.data(), optionKeys.data()};
+
+    QByteArray name(MpvNames::cmdLoadfile), urlCopy(url), flags("replace");
+    char *argKeys[] = {const_cast<char *>("name"), const_cast<char *>("url"),
+                       const_cast<char *>("flags"), const_cast<char *>("options")};
+    mpv_node argValues[4];
+    argValues[0].format = MPV_FORMAT_STRING;
+    argValues[0].u.string = name.data();
+    argValues[1].format = MPV_FORMAT_STRING;
+    argValues[1].u.string = urlCopy.data();
+    argValues[2].format = MPV_FORMAT_STRING;
+    argValues[2].u.string = flags.data();
+    argValues[3].format = MPV_FORMAT_NODE_MAP;
+    argValues[3].u.list = &optionList;
+    mpv_node_list argList{4, argValues, argKeys};
+    mpv_node command;
+    command.format = MPV_FORMAT_NODE_MAP;
+    command.u.list = &argList;
+    // mpv copies the command before this returns.
+    mpv_command_node_async(m_core->handle(), token, &command);
 }
 
 void MpvPlayer::finishOpen(bool ok)
@@ -784,13 +843,14 @@ void MpvPlayer::setBufferingParts(bool loading, bool pausedForCache)
         emit bufferingChanged(buffering());
 }
 
-QCoro::Task<> openAndSelect(QPointer<MpvPlayer> player, QString address, QString subtitle)
+QCoro::Task<> openAndSelect(QPointer<MpvPlayer> player, QString address, QString subtitle,
+                            StreamOptionsPtr options)
 {
     if (!player)
         co_return;
     QStringList medias;
     medias.append(address);
-    const bool opened = co_await player->open(medias, 0);
+    const bool opened = co_await player->open(medias, 0, options ? *options : StreamOptions());
     if (opened && player && !subtitle.isEmpty())
         player->selectSubtitleTrack(subtitle);
 }

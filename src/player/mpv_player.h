@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "models/stream_options.h"
 #include "player/property_reads.h"
 #include "repositories/player/player_engine_control.h"
 
@@ -47,7 +48,8 @@ public:
     // Replaces what plays and starts the media at `index` at once. Completes
     // with true once the media is loaded, false on failure or when another
     // opening replaced it. Waits for a video view to exist before loading.
-    QCoro::Task<bool> open(QStringList medias, int index = 0);
+    // `options` (user agent, referrer, headers) apply to this opening only.
+    QCoro::Task<bool> open(QStringList medias, int index = 0, StreamOptions options = {});
     Q_INVOKABLE void openMedia(const QStringList &medias, int index = 0);
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();
@@ -129,6 +131,7 @@ private:
     void setPlayingParts(bool fileLoaded, bool paused);
     void setBufferingParts(bool loading, bool pausedForCache);
     void sendLoad();
+    void loadWithOptions(quint64 token, const QByteArray &url);
     void finishOpen(bool ok);
     void setPropertyAsync(const char *name, const QString &value, quint64 token = 0);
     // Reads property `id` back, with `token` from m_reads.
@@ -150,6 +153,7 @@ private:
     // Opening.
     QStringList m_medias;
     int m_mediaIndex = 0;
+    StreamOptions m_openOptions;
     int m_openSerial = 0;
     bool m_openPending = false;   // an opening waits for its result
     bool m_loadWaiting = false;   // waits for the render context
@@ -185,6 +189,8 @@ private:
     double m_viewHeight = 720.0;
 };
 
-// Opens `address` on `player` and, once it is open, selects the subtitle track
-// `subtitle` (nothing when empty). Nothing of it is awaited by the caller.
-QCoro::Task<> openAndSelect(QPointer<MpvPlayer> player, QString address, QString subtitle);
+// Opens `address` on `player` (with the playlist's HTTP options, if any) and,
+// once it is open, selects the subtitle track `subtitle` (nothing when
+// empty). Nothing of it is awaited by the caller.
+QCoro::Task<> openAndSelect(QPointer<MpvPlayer> player, QString address, QString subtitle,
+                            StreamOptionsPtr options = {});

@@ -682,43 +682,53 @@ std::string Catalog::epg(const std::string &streamId, std::time_t now, int limit
     std::string out;
     JsonWriter w(out);
     w.beginObject().key("epg_listings").beginArray();
-    static constexpr std::array<int, 6> kLengths = {30, 45, 60, 60, 90, 120};
-    const auto &titles = kProgrammes[static_cast<size_t>(c->genre) % kProgrammes.size()];
     int written = 0;
+    programmes(*c, now, [&](const Programme &p) {
+        const std::time_t start = p.start, stop = p.stop;
+        if (limit > 0 && (stop <= now || written >= limit))
+            return;
+        w.beginObject()
+            .kv("id", idText(c->streamId * 10000000LL + (start / 60) % 10000000LL))
+            .kv("epg_id", idText(c->streamId % 1000))
+            .kv("title", transport::toBase64(p.title))
+            .kv("lang", "")
+            .kv("start", localDateTime(start))
+            .kv("end", localDateTime(stop))
+            .kv("description", transport::toBase64(p.description))
+            .kv("channel_id", c->epgChannelId)
+            .kv("start_timestamp", idText(start))
+            .kv("stop_timestamp", idText(stop))
+            .kv("now_playing", start <= now && now < stop ? 1 : 0)
+            .kv("has_archive", p.archived ? 1 : 0)
+            .endObject();
+        ++written;
+    });
+    w.endArray().endObject();
+    return out;
+}
+
+void Catalog::programmes(const Channel &c, std::time_t now,
+                         const std::function<void(const Programme &)> &visit) const
+{
+    static constexpr std::array<int, 6> kLengths = {30, 45, 60, 60, 90, 120};
+    const auto &titles = kProgrammes[static_cast<size_t>(c.genre) % kProgrammes.size()];
     for (int day = -2; day <= 1; ++day) {
         const std::time_t dayStart = localMidnight(now, day);
         const std::time_t dayEnd = localMidnight(now, day + 1);
         std::time_t t = dayStart;
         for (int i = 0; t < dayEnd; ++i) {
-            const std::uint64_t h = mix(static_cast<std::uint64_t>(c->streamId) * 1000003ULL
+            const std::uint64_t h = mix(static_cast<std::uint64_t>(c.streamId) * 1000003ULL
                                         ^ static_cast<std::uint64_t>(dayStart) ^ (static_cast<std::uint64_t>(i) << 40));
-            const std::time_t stop = std::min<std::time_t>(t + kLengths[h % kLengths.size()] * 60, dayEnd);
-            const std::time_t start = t;
-            t = stop;
-            if (limit > 0 && (stop <= now || written >= limit))
-                continue;
-            const bool archived = c->tvArchive && stop <= now && start >= now - c->archiveDays * 86400LL;
-            const std::string title = titles[(h >> 8) % titles.size()];
-            const std::string description = kDescriptions[(h >> 16) % kDescriptions.size()];
-            w.beginObject()
-                .kv("id", idText(c->streamId * 10000000LL + (start / 60) % 10000000LL))
-                .kv("epg_id", idText(c->streamId % 1000))
-                .kv("title", transport::toBase64(title))
-                .kv("lang", "")
-                .kv("start", localDateTime(start))
-                .kv("end", localDateTime(stop))
-                .kv("description", transport::toBase64(description))
-                .kv("channel_id", c->epgChannelId)
-                .kv("start_timestamp", idText(start))
-                .kv("stop_timestamp", idText(stop))
-                .kv("now_playing", start <= now && now < stop ? 1 : 0)
-                .kv("has_archive", archived ? 1 : 0)
-                .endObject();
-            ++written;
+            Programme p;
+            p.start = t;
+            p.stop = std::min<std::time_t>(t + kLengths[h % kLengths.size()] * 60, dayEnd);
+            t = p.stop;
+            p.archived = c.tvArchive && p.stop <= now && p.start >= now - c.archiveDays * 86400LL;
+            p.title = titles[(h >> 8) % titles.size()];
+            p.description = kDescriptions[(h >> 16) % kDescriptions.size()];
+            visit(p);
         }
     }
-    w.endArray().endObject();
-    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -116,6 +117,13 @@ public:
     // The guide of a channel; limit 0 gives the whole table (past days, today
     // and tomorrow), otherwise the next `limit` listings from now.
     std::string epg(const std::string &streamId, std::time_t now, int limit) const;
+    // The same programmes, one call each (plain texts), for the XMLTV guide.
+    struct Programme {
+        std::time_t start = 0, stop = 0;
+        std::string title, description;
+        bool archived = false;
+    };
+    void programmes(const Channel &c, std::time_t now, const std::function<void(const Programme &)> &visit) const;
 
     // M3U texts. `panel` uses the credentialled panel paths (get.php); the
     // plain form points at credential-free paths of this server.

@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "device_service.h"
 #include "media.h"
+#include "guide.h"
 #include "panel.h"
 #include "tmdb.h"
 
@@ -207,6 +208,7 @@ int main(int argc, char **argv)
 
     devices.registerRoutes(server);
     registerPanelRoutes(server, cat, media);
+    registerGuideRoutes(server, cat, media);
     registerTmdbRoutes(server, media, opt.tmdbKey);
 
     if (opt.verbose) {

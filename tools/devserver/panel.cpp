@@ -1,6 +1,7 @@
 #include "panel.h"
 
 #include "catalog.h"
+#include "guide.h"
 #include "json_writer.h"
 #include "media.h"
 
@@ -331,9 +332,9 @@ void registerPanelRoutes(httplib::Server &server, const Catalog &cat, const Medi
     server.Get(R"(/lists/([a-z0-9-]+)\.m3u8?)", [&cat](const httplib::Request &req, httplib::Response &res) {
         const std::string name = req.matches[1];
         if (name == "demo") {
-            res.set_content(cat.m3u("", "", "ts", false), "audio/x-mpegurl");
+            res.set_content(demoM3u(cat, "ts"), "audio/x-mpegurl");
         } else if (name == "demo-hls") {
-            res.set_content(cat.m3u("", "", "m3u8", false), "audio/x-mpegurl");
+            res.set_content(demoM3u(cat, "m3u8"), "audio/x-mpegurl");
         } else if (name == "empty") {
             res.set_content("#EXTM3U\n", "audio/x-mpegurl");
         } else if (name == "no-tvg") {

@@ -12,6 +12,7 @@
 
 #include "logger_setup.h"
 #include "models/json_value_simdjson.h"
+#include "repositories/content/m3u_guide.h"
 #include "repositories/content/m3u_parser.h"
 #include "repositories/content/xtream_lists.h"
 #include "repositories/storage/storage_repository.h"
@@ -95,9 +96,12 @@ QString sourceTag(const QString &address)
 
 ContentRepository::ContentRepository(std::unique_ptr<HttpClient> http, StorageRepository &storage,
                                      UtilRepository &util)
-    : m_http(std::move(http)), m_storage(storage), m_util(util)
+    : m_http(std::move(http)), m_storage(storage), m_util(util),
+      m_guide(std::make_unique<M3uGuide>(*m_http, storage))
 {
 }
+
+ContentRepository::~ContentRepository() = default;
 
 // --- content cache ---------------------------------------------------------
 
@@ -418,6 +422,7 @@ QCoro::Task<ChannelList> ContentRepository::getChannels(std::optional<CatalogueL
 
 QCoro::Task<Catalogue> ContentRepository::loadProviderCatalogue()
 {
+    m_guide->clear();
     const QDateTime started = now();
     const CatalogueLoad load = beginCatalogueLoad();
     Catalogue c;
@@ -550,6 +555,8 @@ QCoro::Task<QVariantMap> ContentRepository::getDetails(ContentsType type, QStrin
 
 QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)
 {
+    if (openPlaylist().isM3uPlaylist)
+        co_return m_guide->programsOf(streamId, now());
     const QUrl url = providerUrl(QStringLiteral("get_simple_data_table&stream_id=") + streamId);
     const Fetched fetched = co_await fetch(url);
     if (!fetched.body) {
@@ -567,6 +574,7 @@ namespace {
 struct M3uJobResult {
     Catalogue catalogue;
     QString literal; // the text for the cache ("" when nothing is to be kept)
+    QStringList guideUrls;
 };
 
 void printM3uError(qsizetype position, const QString &why)
@@ -586,13 +594,14 @@ bool looksLikeM3u(const QByteArray &body)
 
 // A hostile list could skip millions of entries: only the first are printed
 // one by one.
-Catalogue parseAndReport(auto text, const CatalogueMarks &marks, const VirtualTitles &titles)
+void parseAndReport(auto text, const CatalogueMarks &marks, const VirtualTitles &titles,
+                    M3uJobResult &out)
 {
     M3uParseStats stats;
-    Catalogue catalogue = parseM3uText(text, marks, titles, &stats, printM3uError);
+    out.catalogue = parseM3uText(text, marks, titles, &stats, printM3uError);
+    out.guideUrls = stats.guideUrls;
     if (stats.skipped > kM3uDiagnosticLines)
         printDiagnostic(m3uErrorSummary(stats.skipped - kM3uDiagnosticLines));
-    return catalogue;
 }
 
 M3uJobResult parseDownloaded(const QByteArray &body, const CatalogueMarks &marks,
@@ -600,7 +609,7 @@ M3uJobResult parseDownloaded(const QByteArray &body, const CatalogueMarks &marks
 {
     M3uJobResult r;
     try {
-        r.catalogue = parseAndReport(QByteArrayView(body), marks, titles);
+        parseAndReport(QByteArrayView(body), marks, titles, r);
         // Only a download that reads as a playlist is kept for later loads, and
         // only when it ends a line: a chunked answer cut mid-line is not always
         // reported as cut.
@@ -615,26 +624,28 @@ M3uJobResult parseDownloaded(const QByteArray &body, const CatalogueMarks &marks
     return r;
 }
 
-Catalogue parseCached(const std::shared_ptr<KeyValueStore> &store, const QString &key,
-                      const CatalogueMarks &marks, const VirtualTitles &titles)
+M3uJobResult parseCached(const std::shared_ptr<KeyValueStore> &store, const QString &key,
+                         const CatalogueMarks &marks, const VirtualTitles &titles)
 {
+    M3uJobResult r;
     try {
         if (!store)
-            return {};
+            return r;
         const auto text = ContentRepository::decodeJsonString(
             store->readStoredText(key).value_or(QString()));
-        if (!text)
-            return {};
-        return parseAndReport(QStringView(*text), marks, titles);
+        if (text)
+            parseAndReport(QStringView(*text), marks, titles, r);
     } catch (const std::exception &) {
-        return {};
+        r = M3uJobResult();
     }
+    return r;
 }
 
 } // namespace
 
 QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
 {
+    m_guide->clear();
     Catalogue failed;
     const CacheAnswer answer = cacheLookup(ContentsType::m3u, false, nullptr, url);
     if (!answer.ok) {
@@ -644,6 +655,13 @@ QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
     const QDateTime started = now();
     const CatalogueMarks marks = CatalogueMarks::read(m_storage);
     const VirtualTitles titles = VirtualTitles::forM3u();
+    // The list and its guide follow one refresh decision: a fresh list reads
+    // its guide from the cache too.
+    const auto withGuide = [this, &answer](const M3uJobResult &parsed) {
+        // Not awaited: the catalogue never waits for its guide.
+        m_guide->load(parsed.guideUrls, parsed.catalogue.channels, answer.fresh);
+        return parsed.catalogue;
+    };
 
     if (!answer.fresh) {
         const QUrl address(url);
@@ -657,7 +675,7 @@ QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
                 if (!parsed.literal.isEmpty())
                     storeCopy(answer.key, parsed.literal, url);
                 restartStamp(started);
-                co_return parsed.catalogue;
+                co_return withGuide(parsed);
             }
             failed.failure = parsed.catalogue.failure;
         } else {
@@ -674,10 +692,10 @@ QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
     const std::shared_ptr<KeyValueStore> store = m_storage.currentDataStore();
     const QString key = answer.key;
     auto job = [store, key, marks, titles] { return parseCached(store, key, marks, titles); };
-    QFuture<Catalogue> future = QtConcurrent::run(job);
-    Catalogue fromCache = co_await future;
-    fromCache.failure = failed.failure;
-    co_return fromCache;
+    QFuture<M3uJobResult> future = QtConcurrent::run(job);
+    M3uJobResult fromCache = co_await future;
+    fromCache.catalogue.failure = failed.failure;
+    co_return withGuide(fromCache);
 }
 
 QString ContentRepository::encodeJsonString(QStringView text)

@@ -18,6 +18,7 @@
 #include "repositories/net/http_client.h"
 #include "shared/utils/enums.h"
 
+class M3uGuide;
 class StorageRepository;
 class UtilRepository;
 
@@ -60,6 +61,7 @@ class ContentRepository {
 public:
     ContentRepository(std::unique_ptr<HttpClient> http, StorageRepository &storage,
                       UtilRepository &util);
+    ~ContentRepository();
 
     HttpClient &http() { return *m_http; }
 
@@ -94,14 +96,19 @@ public:
     QCoro::Task<QVariantMap> getDetails(ContentsType type, QString id);
     static QVariantMap detailsFromJson(const QByteArray &body);
     static constexpr const char *episodesKeyOrderKey = "\x01episodes-key-order";
+    // For an M3U playlist, the guide of the channel with this id from the
+    // list's XMLTV guide (none until that guide is loaded; m3uGuide() tells).
     QCoro::Task<ProgramGuide> getPrograms(QString streamId);
 
     // --- M3U playlists --------------------------------------------------------
     // The whole catalogue of an M3U playlist address; an empty catalogue (with
     // its `failure` set) when the text can be neither downloaded nor taken from
     // the copy kept for this address. Only a download that reads as a playlist
-    // is kept. Skipped entries print a diagnostic line.
+    // is kept. Skipped entries print a diagnostic line. Then, without being
+    // awaited, the programme guide the list's header names is loaded under the
+    // same refresh decision (m3uGuide()).
     QCoro::Task<Catalogue> parseM3U(QString url);
+    M3uGuide &m3uGuide() { return *m_guide; }
 
     // --- answer size ----------------------------------------------------------
     // The largest answer body taken, from the setting "max-answer-size" (MiB);
@@ -157,4 +164,5 @@ private:
     StorageRepository &m_storage;
     UtilRepository &m_util;
     std::function<QDateTime()> m_clock;
+    std::unique_ptr<M3uGuide> m_guide;
 };

@@ -55,5 +55,7 @@ inline constexpr const char *savedMovies = "saved-movies";
 inline constexpr const char *savedSeries = "saved-series";
 inline constexpr const char *savedChannels = "saved-channels";
 inline constexpr const char *savedM3uData = "saved-m3u-data";
+// The matched part of the playlist's XMLTV guides, gzip-compressed, in Base64.
+inline constexpr const char *savedM3uGuide = "saved-m3u-guide";
 
 } // namespace StorageKeys

@@ -138,7 +138,8 @@ void ChannelPlayerController::redraw()
     const bool alreadyPlaying = s.playing && !s.medias.isEmpty() && s.medias.first() == address;
     if (!alreadyPlaying && !address.isEmpty()) {
         // Live streams and catch-up start without subtitles.
-        openAndSelect(m_player, address, QString::fromLatin1("no"));
+        openAndSelect(m_player, address, QString::fromLatin1("no"),
+                      openPlaylist().isM3uPlaylist ? m_channel->streamOptions : StreamOptionsPtr());
     }
     if (m_play)
         m_player->play();

@@ -144,14 +144,17 @@ void PlayerScreenController::openCurrent(bool selectAuto)
     if (!m_player)
         return;
     QString ownAddress;
+    StreamOptionsPtr ownOptions;
     QString id;
     QString extension;
     if (m_kind == ContentsType::episod && m_episod) {
         ownAddress = m_episod->m3uUrl;
+        ownOptions = m_episod->streamOptions;
         id = m_episod->id;
         extension = m_episod->extension;
     } else if (m_movie) {
         ownAddress = m_movie->m3uUrl;
+        ownOptions = m_movie->streamOptions;
         id = m_movie->id;
         extension = m_movie->extension;
     } else {
@@ -164,7 +167,9 @@ void PlayerScreenController::openCurrent(bool selectAuto)
                               m_kind == ContentsType::episod ? QStringLiteral("series")
                                                              : QStringLiteral("movie"),
                               id, extension);
-    openAndSelect(m_player, m_playAddress, selectAuto ? QString::fromLatin1("auto") : QString());
+    const bool m3u = openPlaylist().isM3uPlaylist;
+    openAndSelect(m_player, m_playAddress, selectAuto ? QString::fromLatin1("auto") : QString(),
+                  m3u ? ownOptions : StreamOptionsPtr());
 }
 
 // --- resume prompt ----------------------------------------------------------------

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A programme guide read from an XMLTV document, kept compact: the texts of
+// all programmes live in one UTF-8 buffer, so a guide of some hundred
+// thousand programmes costs little more than its texts.
+class XmltvGuide {
+public:
+    struct Text {
+        quint32 offset = 0;
+        quint32 size = 0;
+    };
+    struct Channel {
+        QString id;
+        QStringList names; // display names, in document order
+    };
+    struct Programme {
+        qint64 start = 0; // Unix seconds
+        qint64 stop = 0;
+        qint32 channel = 0; // index into channels()
+        Text title;
+        Text subTitle;
+        Text description;
+    };
+
+    const std::vector<Channel> &channels() const { return m_channels; }
+    // Ordered by channel, then by start.
+    const std::vector<Programme> &programmes() const { return m_programmes; }
+    QString text(Text t) const;
+    bool isEmpty() const { return m_programmes.empty(); }
+    qsizetype programmesOf(qint32 channel, qsizetype *first) const;
+
+    // The channel with this id; -1 for none.
+    qint32 channelIndex(const QString &id) const { return m_channelIndex.value(id, -1); }
+
+    // Reads a document, plain or gzip-compressed (told from its first bytes).
+    // A document that is not XMLTV, malformed or cut short gives an empty
+    // guide and the reason in `error`.
+    static XmltvGuide parse(QByteArrayView data, QString *error = nullptr);
+
+    // The same document form again (gzip-compressed when `compress`), holding
+    // only the channels for which `keep` is true and their programmes.
+    QByteArray write(const std::vector<bool> &keep, bool compress) const;
+
+    // Adds the channels and programmes of `other`; a channel id both know is one channel.
+    void merge(const XmltvGuide &other);
+
+private:
+    friend class XmltvReader;
+    qint32 channelFor(const QString &id);
+    void finish();
+
+    std::vector<Channel> m_channels;
+    std::vector<Programme> m_programmes;
+    std::vector<qsizetype> m_firstOfChannel; // after finish(): index of each channel's first programme
+    QHash<QString, qint32> m_channelIndex;
+    QByteArray m_texts;
+};
+
+// "20261215143000 +0100" (seconds and zone optional; no zone is UTC) as Unix
+// seconds; false for anything else.
+bool parseXmltvTime(QByteArrayView text, qint64 *seconds);
