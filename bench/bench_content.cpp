@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string_view>
@@ -45,20 +44,7 @@ const QByteArray &xmltvText()
 
 const QByteArray &xmltvGzip()
 {
-    static const QByteArray packed = [] {
-        const QByteArray &text = xmltvText();
-        z_stream z{};
-        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        QByteArray out(qsizetype(deflateBound(&z, uLong(text.size()))), '\0');
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
-        z.avail_in = uInt(text.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(qsizetype(z.total_out));
-        deflateEnd(&z);
-        return out;
-    }();
+    static const QByteArray packed = gzipCompressed(xmltvText());
     return packed;
 }
 

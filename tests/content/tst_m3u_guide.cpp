@@ -6,8 +6,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <zlib.h>
-
 #include "content_env.h"
 #include "repositories/content/m3u_guide.h"
 #include "repositories/content/m3u_parser.h"
@@ -17,21 +15,6 @@
 using namespace contenttest;
 
 namespace {
-
-QByteArray gzipped(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 // Two channels, three programmes; times in two zones.
 const QByteArray kGuide =
@@ -80,11 +63,11 @@ private slots:
         QTest::addColumn<QString>("programmes");
         QTest::addColumn<bool>("failed");
         QTest::addRow("plain") << kGuide << kDescribed << false;
-        QTest::addRow("gzip") << gzipped(kGuide) << kDescribed << false;
-        QTest::addRow("gzip in two members") << gzipped(kGuide.left(300)) + gzipped(kGuide.mid(300))
+        QTest::addRow("gzip") << gzipCompressed(kGuide) << kDescribed << false;
+        QTest::addRow("gzip in two members") << gzipCompressed(kGuide.left(300)) + gzipCompressed(kGuide.mid(300))
                                              << kDescribed << false;
         QTest::addRow("cut short") << kGuide.left(kGuide.size() - 40) << QString() << true;
-        QTest::addRow("gzip cut short") << gzipped(kGuide).chopped(30) << QString() << true;
+        QTest::addRow("gzip cut short") << gzipCompressed(kGuide).chopped(30) << QString() << true;
         QTest::addRow("not XML") << QByteArray("<html><body>Not found</p>") << QString() << true;
         QTest::addRow("XML but not a guide") << QByteArray("<?xml version=\"1.0\"?><rss><tv/></rss>")
                                              << QString() << true;
@@ -146,7 +129,7 @@ private slots:
         s.content.setClock([] { return QDateTime::fromSecsSinceEpoch(1797330600); }); // 10:30 UTC
         s.putSetting(StorageKeys::contentUpdatePeriod, QStringLiteral("1"));
         const QString first = server.serve(QStringLiteral("first.xml"), kGuide.left(kGuide.indexOf("  <programme start=\"202612151200")) + "</tv>\n");
-        const QString second = server.serve(QStringLiteral("second.xml.gz"), gzipped(kGuide));
+        const QString second = server.serve(QStringLiteral("second.xml.gz"), gzipCompressed(kGuide));
         const QString list = server.serve(QStringLiteral("list.m3u"),
             "#EXTM3U url-tvg=\"" + first.toUtf8() + "," + second.toUtf8() + "\"\n"
             "#EXTINF:-1 tvg-id=\"NEWS.uk\",Whatever\nhttp://h/live/1.ts\n"

@@ -408,7 +408,7 @@ void TestDevServer::m3uListsMatchThePanel()
 
     const Answer m3u = send(server.url(list), "GET");
     QCOMPARE(m3u.status, 200);
-    QVERIFY(m3u.body.startsWith("#EXTM3U\n"));
+    QVERIFY(m3u.body.startsWith("#EXTM3U"));
     int movies = 0, episodes = 0, channels = 0;
     QStringList addresses;
     const QList<QByteArray> lines = m3u.body.split('\n');

@@ -30,7 +30,7 @@ private slots:
             QSKIP("the devserver is not built");
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         HttpClient http;
-        const QByteArray list = QCoro::waitFor(http.get(m_server.url(QStringLiteral("/lists/demo.m3u"))));
+        const QByteArray list = QCoro::waitFor(http.get(m_server.url(QStringLiteral("/lists/guarded.m3u"))));
         const Catalogue c = parseM3uText(QByteArrayView(list), {}, VirtualTitles::forM3u());
         for (const ChannelPtr &channel : c.channels)
             if (channel->title == QLatin1String("Guarded Channel"))

@@ -82,11 +82,15 @@ std::string demoM3u(const catalog::Catalog &cat, const std::string &liveExt)
     const std::string header = "#EXTM3U\n";
     if (list.compare(0, header.size(), header) == 0)
         list.replace(0, header.size(), "#EXTM3U url-tvg=\"" + cat.baseUrl() + "/guide/demo.xml.gz\"\n");
-    list += std::string("#EXTINF:-1 tvg-id=\"guarded.vantiro\" group-title=\"Guarded\",Guarded Channel\n"
-                        "#EXTVLCOPT:http-user-agent=") + guarded::userAgent + "\n#EXTVLCOPT:http-referrer="
-            + guarded::referrer + "\n#EXTHTTP:{\"" + guarded::headerName + "\":\"" + guarded::headerValue
-            + "\"}\n" + cat.baseUrl() + "/guarded/live/1001.ts\n";
     return list;
+}
+
+std::string guardedM3u(const catalog::Catalog &cat)
+{
+    return std::string("#EXTM3U\n#EXTINF:-1 tvg-id=\"guarded.vantiro\" group-title=\"Guarded\",Guarded Channel\n"
+                       "#EXTVLCOPT:http-user-agent=") + guarded::userAgent + "\n#EXTVLCOPT:http-referrer="
+           + guarded::referrer + "\n#EXTHTTP:{\"" + guarded::headerName + "\":\"" + guarded::headerValue
+           + "\"}\n" + cat.baseUrl() + "/guarded/live/1001.ts\n";
 }
 
 void registerGuideRoutes(httplib::Server &server, const catalog::Catalog &cat, const Media &media)

@@ -19,9 +19,10 @@ class Media;
 //                                         the user agent, referrer and header below
 void registerGuideRoutes(httplib::Server &server, const catalog::Catalog &catalog, const Media &media);
 
-// The demo M3U list (plain paths): its header names the guide, and one more
-// channel needs the guarded options.
+// The demo M3U list (plain paths), whose header names the guide.
 std::string demoM3u(const catalog::Catalog &catalog, const std::string &liveExt);
+// A list of one channel on the guarded path, with the option lines it needs.
+std::string guardedM3u(const catalog::Catalog &catalog);
 
 namespace guarded {
 inline constexpr const char *userAgent = "VantiroGuard/1.0";

@@ -341,6 +341,8 @@ void registerPanelRoutes(httplib::Server &server, const Catalog &cat, const Medi
             res.set_content("#EXTM3U\n#EXTINF:-1,Plain One\nhttp://127.0.0.1/plain/live/1001.ts\n"
                             "#EXTINF:-1,Plain Two\nhttp://127.0.0.1/plain/live/1002.ts\n",
                             "audio/x-mpegurl");
+        } else if (name == "guarded") {
+            res.set_content(guardedM3u(cat), "audio/x-mpegurl");
         } else if (name == "quirks") {
             res.set_content(quirksList(cat.baseUrl()), "audio/x-mpegurl");
         } else {

@@ -124,6 +124,9 @@ QCoro::Task<> M3uGuide::load(QStringList urls, ChannelList channels, bool useCac
     const quint64 generation = m_generation;
     const QPointer<M3uGuide> self(this);
     auto current = [&] { return self && m_generation == generation; };
+    // A list that names no guide has none, whatever an older copy says.
+    if (urls.isEmpty())
+        co_return;
     const QString store = m_storage.currentPlaylistStoreName();
     const QString key = QString::fromLatin1(StorageKeys::savedM3uGuide);
 
@@ -145,8 +148,6 @@ QCoro::Task<> M3uGuide::load(QStringList urls, ChannelList channels, bool useCac
         QFuture<Built> job = QtConcurrent::run([cached, keys] { return fromStored(cached, keys); });
         built = co_await job;
     } else {
-        if (urls.isEmpty())
-            co_return;
         QList<QByteArray> bodies;
         for (qsizetype i = 0; i < urls.size(); ++i) {
             try {

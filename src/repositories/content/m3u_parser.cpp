@@ -192,6 +192,22 @@ bool attribute(View<Ch> line, View<Ch> key, View<Ch> &out)
     return false;
 }
 
+// "#TAG:key=value": true when the line has the tag and a "=", with the key
+// and the value trimmed.
+template <typename Ch>
+bool taggedPair(View<Ch> line, View<Ch> tag, View<Ch> &key, View<Ch> &value)
+{
+    if (!startsWith(line, tag))
+        return false;
+    const View<Ch> rest = line.substr(tag.size());
+    const auto eq = rest.find(Ch('='));
+    if (eq == View<Ch>::npos)
+        return false;
+    key = trimmed(rest.substr(0, eq));
+    value = trimmed(rest.substr(eq + 1));
+    return true;
+}
+
 template <typename Ch>
 View<Ch> upToComma(View<Ch> group)
 {
@@ -397,15 +413,11 @@ private:
     void option(View<Ch> line)
     {
         using W = Words<Ch>;
+        View<Ch> key, text;
         if (startsWith(line, W::groupLine.view())) {
             m_entry.group = trimmed(line.substr(W::groupLine.view().size()));
-        } else if (startsWith(line, W::vlcOption.view())) {
-            const View<Ch> rest = line.substr(W::vlcOption.view().size());
-            const auto eq = rest.find(Ch('='));
-            if (eq == View<Ch>::npos)
-                return;
-            const View<Ch> key = trimmed(rest.substr(0, eq));
-            const QString value = toQString(trimmed(rest.substr(eq + 1)));
+        } else if (taggedPair(line, W::vlcOption.view(), key, text)) {
+            const QString value = toQString(text);
             if (equalsLower(key, "http-user-agent"))
                 setOption(setHeader(m_entry.options, QStringLiteral("User-Agent"), value));
             else if (equalsLower(key, "http-referrer") || equalsLower(key, "http-referer"))
@@ -419,15 +431,10 @@ private:
             for (auto it = headers.begin(); it != headers.end(); ++it)
                 if (it.value().isString())
                     setOption(setHeader(m_entry.options, it.key(), it.value().toString()));
-        } else if (startsWith(line, W::kodiOption.view())) {
-            const View<Ch> rest = line.substr(W::kodiOption.view().size());
-            const auto eq = rest.find(Ch('='));
-            if (eq == View<Ch>::npos)
-                return;
-            const View<Ch> key = trimmed(rest.substr(0, eq));
+        } else if (taggedPair(line, W::kodiOption.view(), key, text)) {
             if (key == W::streamHeaders.view() || key == W::manifestHeaders.view()
                 || key == W::commonHeaders.view()) {
-                setOption(setHeaderList(m_entry.options, toQString(rest.substr(eq + 1))));
+                setOption(setHeaderList(m_entry.options, toQString(text)));
             }
         }
     }

@@ -398,14 +398,16 @@ QByteArray timeText(qint64 t)
     return QByteArray(buf);
 }
 
-QByteArray gzip(const QByteArray &data)
+} // namespace
+
+QByteArray gzipCompressed(QByteArrayView data)
 {
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY)
         != Z_OK)
         return {};
     QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
     z.avail_in = uInt(data.size());
     z.next_out = reinterpret_cast<Bytef *>(out.data());
     z.avail_out = uInt(out.size());
@@ -414,8 +416,6 @@ QByteArray gzip(const QByteArray &data)
     deflateEnd(&z);
     return status == Z_STREAM_END ? out : QByteArray();
 }
-
-} // namespace
 
 QByteArray XmltvGuide::write(const std::vector<bool> &keep, bool compress) const
 {
@@ -458,5 +458,5 @@ QByteArray XmltvGuide::write(const std::vector<bool> &keep, bool compress) const
         out += "</programme>\n";
     }
     out += "</tv>\n";
-    return compress ? gzip(out) : out;
+    return compress ? gzipCompressed(out) : out;
 }

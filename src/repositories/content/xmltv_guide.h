@@ -64,6 +64,9 @@ private:
     QByteArray m_texts;
 };
 
+// The bytes as one gzip member ("" when compression fails).
+QByteArray gzipCompressed(QByteArrayView data);
+
 // "20261215143000 +0100" (seconds and zone optional; no zone is UTC) as Unix
 // seconds; false for anything else.
 bool parseXmltvTime(QByteArrayView text, qint64 *seconds);
