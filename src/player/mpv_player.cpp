@@ -850,7 +850,12 @@ QCoro::Task<> openAndSelect(QPointer<MpvPlayer> player, QString address, QString
         co_return;
     QStringList medias;
     medias.append(address);
-    const bool opened = co_await player->open(medias, 0, options ? *options : StreamOptions());
+    // Named, not "options ? *options : StreamOptions()" inside the co_await:
+    // GCC 12 destroys a temporary of ?: in a co_await expression twice.
+    StreamOptions chosen;
+    if (options)
+        chosen = *options;
+    const bool opened = co_await player->open(medias, 0, std::move(chosen));
     if (opened && player && !subtitle.isEmpty())
         player->selectSubtitleTrack(subtitle);
 }
