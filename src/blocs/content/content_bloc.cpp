@@ -6,6 +6,10 @@
 
 #include <chrono>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "logger_setup.h"
 #include "repositories/content/content_repository.h"
 #include "repositories/player/player_repository.h"
@@ -264,6 +268,11 @@ QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
                               .movies = catalogue.movies,
                               .series = catalogue.series,
                               .channels = catalogue.channels}));
+#ifdef __GLIBC__
+    // Parsing a large catalogue leaves tens of megabytes of freed pages with
+    // the allocator; give them back now that the lists are in place.
+    malloc_trim(0);
+#endif
 }
 
 QCoro::Task<> ContentBloc::_onSearchTitle(bool primary, QString text)
