@@ -42,6 +42,8 @@ bool digits(QByteArrayView text, qsizetype from, qsizetype count, int *value)
 }
 
 constexpr quint32 kMaxTexts = 0x7fffffff; // offsets are 32-bit
+// The shortest programme element that can be shown (channel, start, a title).
+constexpr quint64 kSmallestProgramme = 64;
 
 } // namespace
 
@@ -119,6 +121,8 @@ void XmltvGuide::finish()
             ++p;
     }
     m_firstOfChannel[m_channels.size()] = qsizetype(p);
+    m_programmes.shrink_to_fit();
+    m_texts.squeeze();
 }
 
 void XmltvGuide::merge(const XmltvGuide &other)
@@ -159,8 +163,12 @@ public:
 
     bool feed(const char *data, std::size_t size, bool last)
     {
+        // Expat copies what it is given into its own buffer before reading
+        // it: fed whole, a large guide is copied once more in full (and its
+        // pages faulted in). Pieces that stay in the cache cost almost nothing.
+        constexpr std::size_t kPiece = 256 * 1024;
         while (size > 0 || last) {
-            const int part = int(std::min<std::size_t>(size, 1 << 30));
+            const int part = int(std::min(size, kPiece));
             const bool final = last && std::size_t(part) == size;
             if (XML_Parse(m_parser, data, part, final) != XML_STATUS_OK) {
                 if (m_error.isEmpty())
@@ -186,6 +194,17 @@ public:
     }
 
     QString error() const { return m_error; }
+
+    // Room for a document of about `bytes` of XML, so the texts and the
+    // programmes are never moved while they grow. Only what is written is
+    // backed by memory; the rest is given back when the guide is finished.
+    void reserveFor(quint64 bytes)
+    {
+        bytes = std::min<quint64>(bytes, kMaxTexts);
+        guide.m_texts.reserve(qsizetype(bytes));
+        guide.m_programmes.reserve(std::size_t(bytes / kSmallestProgramme));
+    }
+
     XmltvGuide guide;
 
 private:
@@ -313,6 +332,7 @@ XmltvGuide XmltvGuide::parse(QByteArrayView data, QString *error)
     bool ok = true;
     const bool gzip = data.size() >= 2 && quint8(data[0]) == 0x1f && quint8(data[1]) == 0x8b;
     if (!gzip) {
+        reader.reserveFor(quint64(data.size()));
         ok = reader.feed(data.data(), std::size_t(data.size()), true);
     } else {
         // Inflated piece by piece straight into the reader. A file may hold
@@ -323,6 +343,14 @@ XmltvGuide XmltvGuide::parse(QByteArrayView data, QString *error)
                 *error = QStringLiteral("cannot start decompression");
             return {};
         }
+        // The last member's trailer gives its inflated size (modulo 4 GiB).
+        quint64 inflated = 0;
+        if (data.size() >= 4) {
+            const auto tail = reinterpret_cast<const uchar *>(data.data() + data.size() - 4);
+            inflated = quint64(tail[0]) | quint64(tail[1]) << 8 | quint64(tail[2]) << 16
+                       | quint64(tail[3]) << 24;
+        }
+        reader.reserveFor(std::clamp<quint64>(inflated, quint64(data.size()), 16 * quint64(data.size())));
         z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
         z.avail_in = uInt(data.size());
         std::string out(1 << 18, '\0');
