@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
-PORT="${VANTIRO_DEMO_PORT:-8765}"
+PORT="${VANTIRO_DEMO_PORT:-8765}"          # provider, movie database and media stand-ins
+SERVICE_PORT="${VANTIRO_SERVICE_PORT:-8766}" # the device service and its playlist web site
 DATA="${VANTIRO_DEMO_DATA:-$HOME/.local/share/vantiro-demo}"
 mkdir -p "$DATA"
 pids=()
@@ -21,16 +22,27 @@ case "${VANTIRO_DEMO_SIZE:-}" in
   *[!0-9]*) echo "VANTIRO_DEMO_SIZE is \"big\" or a number" >&2; exit 2 ;;
   *) CATALOG=(--catalog generated --size "$VANTIRO_DEMO_SIZE") ;;
 esac
+# Waits until something listens on 127.0.0.1:$1 (at most 30 s).
+wait_port() { for _ in $(seq 300); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
 if [ -x "$BUILD_DIR/vantiro-devserver" ]; then
-  "$BUILD_DIR/vantiro-devserver" --demo --port "$PORT" --media "$BUILD_DIR/media" \
-    --data "$DATA/devserver" "${CATALOG[@]}" &
+  "$BUILD_DIR/vantiro-devserver" --port "$PORT" --media "$BUILD_DIR/media" --data "$DATA/devserver" \
+    "${CATALOG[@]}" &
   pids+=($!)
-  sleep 1
+  wait_port "$PORT"
 fi
+# A device seen for the first time gets the stand-in panel's demo account and
+# its plain M3U list.
+"$BUILD_DIR/vantiro-service" --port "$SERVICE_PORT" --data "$DATA/service" \
+  --starter-playlist "xc,Demo Xtream,http://127.0.0.1:$PORT/get.php?username=demo&password=demo&type=m3u_plus&output=ts" \
+  --starter-playlist "general,Demo M3U,http://127.0.0.1:$PORT/lists/demo.m3u" &
+pids+=($!)
+wait_port "$SERVICE_PORT"
+echo "Playlist web site: http://127.0.0.1:$SERVICE_PORT/"
 cat > "$DATA/.env" <<ENV
 IS_DEV=1
-DEV_BASE_URL=http://127.0.0.1:$PORT
-PRODUCT_BASE_URL=http://127.0.0.1:$PORT
+DEV_BASE_URL=http://127.0.0.1:$SERVICE_PORT
+PRODUCT_BASE_URL=http://127.0.0.1:$SERVICE_PORT
+WEB_SITE_URL=http://127.0.0.1:$SERVICE_PORT
 TMDB_KEY=demo-tmdb-key
 ENV
 export VANTIRO_ENV_FILE="$DATA/.env"

@@ -7,7 +7,10 @@
 
 namespace testsupport {
 
-DevServer::DevServer(QStringList extraArgs) : m_extraArgs(std::move(extraArgs)) {}
+DevServer::DevServer(QStringList extraArgs, Program program)
+    : m_extraArgs(std::move(extraArgs)), m_program(program)
+{
+}
 
 DevServer::~DevServer() { stop(); }
 
@@ -22,9 +25,9 @@ bool DevServer::start()
     if (isRunning())
         return true;
     m_error.clear();
-    const QString program = devserverPath();
+    const QString program = m_program == Program::Service ? servicePath() : devserverPath();
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        m_error = QStringLiteral("vantiro-devserver is not built (%1)").arg(program);
+        m_error = QStringLiteral("%1 is not built").arg(program);
         return false;
     }
     if (!m_dataDir.isValid()) {
@@ -32,8 +35,9 @@ bool DevServer::start()
         return false;
     }
     QStringList args{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--data"),
-                     m_dataDir.path(), QStringLiteral("--media"), mediaDir(),
-                     QStringLiteral("--die-with-parent")};
+                     m_dataDir.path(), QStringLiteral("--die-with-parent")};
+    if (m_program == Program::DevServer)
+        args << QStringLiteral("--media") << mediaDir();
     args += m_extraArgs;
 
     m_process = std::make_unique<QProcess>();
@@ -69,7 +73,7 @@ bool DevServer::start()
         out += m_process->readAllStandardOutput();
     }
     m_stderr += m_process->readAllStandardError();
-    m_error = QStringLiteral("vantiro-devserver did not report its port: %1").arg(QString::fromUtf8(m_stderr));
+    m_error = QStringLiteral("%1 did not report its port: %2").arg(program, QString::fromUtf8(m_stderr));
     kill();
     return false;
 }

@@ -20,7 +20,9 @@ namespace testsupport {
 // restart() keeps the port and the data folder, so stored addresses stay valid.
 class DevServer {
 public:
-    explicit DevServer(QStringList extraArgs = {});
+    enum class Program { DevServer, Service };
+
+    explicit DevServer(QStringList extraArgs = {}, Program program = Program::DevServer);
     ~DevServer();
     DevServer(const DevServer &) = delete;
     DevServer &operator=(const DevServer &) = delete;
@@ -72,11 +74,19 @@ public:
 
 private:
     QStringList m_extraArgs;
+    Program m_program;
     QTemporaryDir m_dataDir;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
     QString m_error;
     QByteArray m_stderr;
+};
+
+// The real device service, vantiro-service, run the same way (its own data
+// folder, a free port, stopped with the test).
+class ServiceServer : public DevServer {
+public:
+    explicit ServiceServer(QStringList extraArgs = {}) : DevServer(std::move(extraArgs), Program::Service) {}
 };
 
 } // namespace testsupport

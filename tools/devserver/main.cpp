@@ -2,11 +2,12 @@
 // service the player talks to. See README.md for the options and routes.
 
 #include "catalog.h"
-#include "device_service.h"
 #include "media.h"
 #include "guide.h"
 #include "panel.h"
 #include "tmdb.h"
+
+#include "service.h"
 
 #include <httplib.h>
 
@@ -199,7 +200,14 @@ int main(int argc, char **argv)
     cat.prepare(baseUrl);
     Media media(opt.mediaDir, stopping);
 
-    DeviceService devices({(std::filesystem::path(opt.dataDir) / "devserver.sqlite").string(), opt.demo, baseUrl});
+    // The device service and its web site are the real service's own code.
+    service::ServiceOptions deviceOptions;
+    deviceOptions.databasePath = (std::filesystem::path(opt.dataDir) / "devserver.sqlite").string();
+    if (opt.demo)
+        deviceOptions.starters = {
+            {"Demo Xtream", baseUrl + "/get.php?username=demo&password=demo&type=m3u_plus&output=ts", "xc", {}},
+            {"Demo M3U", baseUrl + "/lists/demo.m3u", "general", {}}};
+    service::Service devices(deviceOptions);
     std::string error;
     if (!devices.open(&error)) {
         std::fprintf(stderr, "vantiro-devserver: database: %s\n", error.c_str());

@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <QTimeZone>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include "shared/navigation/navigator.h"
 #include "shared/utils/app_values.h"
@@ -52,6 +53,19 @@ void AppBridge::setWebSiteUrl(const QString &url)
         return;
     m_webSiteUrl = url;
     emit webSiteUrlChanged();
+}
+
+QString AppBridge::webSiteLink() const
+{
+    if (m_webSiteUrl.isEmpty() || m_mac.isEmpty())
+        return m_webSiteUrl;
+    QUrl url(m_webSiteUrl);
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("mac"), m_mac);
+    url.setQuery(query);
+    if (url.path().isEmpty())
+        url.setPath(QStringLiteral("/"));
+    return url.toString();
 }
 
 void AppBridge::setExitOnRequest(bool on)
@@ -203,6 +217,7 @@ void AppBridge::refresh()
         m_mac = appValues().macAddress;
         m_key = appValues().deviceKey;
         emit valuesChanged();
+        emit webSiteUrlChanged(); // the link carries the address
     }
     readUser();
     readTheme();

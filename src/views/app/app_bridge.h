@@ -25,6 +25,10 @@ class AppBridge : public QObject {
     Q_PROPERTY(QString openPlaylistName READ openPlaylistName NOTIFY openPlaylistNameChanged)
     Q_PROPERTY(QString backgroundImage READ backgroundImage NOTIFY themeChanged)
     Q_PROPERTY(QString webSiteUrl READ webSiteUrl WRITE setWebSiteUrl NOTIFY webSiteUrlChanged)
+    // The web site address that opens the device's sign-in with its MAC
+    // address filled in ("...?mac=02:AB:..."); the plain address until the
+    // device service has given one. The QR code and the link open it.
+    Q_PROPERTY(QString webSiteLink READ webSiteLink NOTIFY webSiteUrlChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
     Q_PROPERTY(bool exitOnRequest READ exitOnRequest WRITE setExitOnRequest NOTIFY exitOnRequestChanged)
     // Screens built by interface tests skip their start-up work (the splash
@@ -45,6 +49,7 @@ public:
     QString openPlaylistName() const { return m_playlistName; }
     QString webSiteUrl() const { return m_webSiteUrl; }
     void setWebSiteUrl(const QString &url);
+    QString webSiteLink() const;
     bool fullScreen() const;
     bool exitOnRequest() const { return m_exitOnRequest; }
     void setExitOnRequest(bool on);

@@ -36,7 +36,7 @@ QImage QrImageProvider::requestImage(const QString &id, QSize *size, const QSize
 {
     QString text = QUrl::fromPercentEncoding(id.toUtf8());
     if (text.isEmpty())
-        text = AppBridge::instance().webSiteUrl();
+        text = AppBridge::instance().webSiteLink();
     const int side = std::max({requestedSize.width(), requestedSize.height(), 300});
     QImage image = render(text.isEmpty() ? QStringLiteral(" ") : text, side);
     if (size)

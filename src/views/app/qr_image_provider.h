@@ -4,7 +4,7 @@
 
 // "image://qrcode/<text>" draws <text> (percent-encoded in the address) as a QR
 // code: black modules on white with a four-module quiet zone. Without a text it
-// draws the web site address setting (App.webSiteUrl).
+// draws the web site link of the device (App.webSiteLink).
 class QrImageProvider : public QQuickImageProvider {
 public:
     QrImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}

@@ -1,0 +1,225 @@
+// vantiro-service: the device service the player talks to and the web site
+// where users manage their devices' playlists. See README.md.
+
+#include "src/guarded_server.h"
+#include "src/service.h"
+
+#include <arpa/inet.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8766;
+    std::string dataDir = "vantiro-service-data";
+    bool allowPlainHttp = false;
+    bool dieWithParent = false;
+    bool logRequests = false;
+    service::ServiceOptions service;
+    service::ServerLimits limits;
+};
+
+void usage(std::FILE *to)
+{
+    std::fputs(
+        "usage: vantiro-service [--data DIR] [--host ADDR] [--port N] [--allow-plain-http]\n"
+        "                       [--secure-cookies] [--trust-proxy] [--starter-playlist TYPE,NAME,URL]...\n"
+        "                       [--max-playlists N] [--threads N] [--request-timeout S] [--log-requests]\n"
+        "  --data DIR              folder of vantiro-service.sqlite (default vantiro-service-data)\n"
+        "  --host ADDR, --port N   where to listen (default 127.0.0.1:8766; port 0 picks a free one)\n"
+        "  --allow-plain-http      listen on an address other than loopback, in plain HTTP\n"
+        "  --secure-cookies        the site is reached over HTTPS (a reverse proxy in front)\n"
+        "  --trust-proxy           take client addresses from X-Forwarded-For (set by the proxy)\n"
+        "  --starter-playlist T,N,U  a playlist every new device gets (T is general or xc)\n"
+        "  --max-playlists N       playlists a device may have (default 100)\n"
+        "  --threads N             requests served at once (default 16)\n"
+        "  --request-timeout S     seconds a whole request may take to arrive (default 10)\n"
+        "  --log-requests          one line per request on stderr (no queries, bodies or headers)\n"
+        "Prints \"LISTENING <port>\" once ready. SIGTERM or SIGINT stops it.\n",
+        to);
+}
+
+std::optional<Options> parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string *out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "vantiro-service: %s needs a value\n", a.c_str());
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        auto number = [&](long lo, long hi, int *out) {
+            std::string v;
+            if (!value(&v))
+                return false;
+            char *end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n < lo || n > hi) {
+                std::fprintf(stderr, "vantiro-service: bad value for %s: %s\n", a.c_str(), v.c_str());
+                return false;
+            }
+            *out = static_cast<int>(n);
+            return true;
+        };
+        std::string text;
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else if (a == "--port") {
+            if (!number(0, 65535, &o.port))
+                return std::nullopt;
+        } else if (a == "--threads") {
+            if (!number(1, 1024, &o.limits.threads))
+                return std::nullopt;
+        } else if (a == "--request-timeout") {
+            int seconds = 0;
+            if (!number(1, 3600, &seconds))
+                return std::nullopt;
+            o.limits.requestTimeout = std::chrono::seconds(seconds);
+        } else if (a == "--max-playlists") {
+            if (!number(1, 100000, &o.service.maxPlaylistsPerDevice))
+                return std::nullopt;
+        } else if (a == "--host") {
+            if (!value(&o.host))
+                return std::nullopt;
+        } else if (a == "--data") {
+            if (!value(&o.dataDir))
+                return std::nullopt;
+        } else if (a == "--starter-playlist") {
+            service::PlaylistFields p;
+            if (!value(&text))
+                return std::nullopt;
+            if (!service::parseStarterPlaylist(text, &p)) {
+                std::fprintf(stderr, "vantiro-service: --starter-playlist is TYPE,NAME,URL with TYPE general or xc\n");
+                return std::nullopt;
+            }
+            o.service.starters.push_back(p);
+        } else if (a == "--allow-plain-http") {
+            o.allowPlainHttp = true;
+        } else if (a == "--secure-cookies") {
+            o.service.site.secureCookies = true;
+        } else if (a == "--trust-proxy") {
+            o.service.site.trustProxy = true;
+        } else if (a == "--log-requests") {
+            o.logRequests = true;
+        } else if (a == "--die-with-parent") {
+            o.dieWithParent = true;
+        } else {
+            std::fprintf(stderr, "vantiro-service: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+bool isLoopback(const std::string &host)
+{
+    if (host == "localhost")
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    auto parsed = parse(argc, argv);
+    if (!parsed)
+        return 2;
+    Options opt = std::move(*parsed);
+
+    if (!isLoopback(opt.host) && !opt.allowPlainHttp) {
+        std::fprintf(stderr,
+                     "vantiro-service: refusing to listen on %s in plain HTTP: device keys and playlist passwords "
+                     "would cross the network unencrypted.\n"
+                     "Listen on 127.0.0.1 behind an HTTPS reverse proxy (see README.md), or pass "
+                     "--allow-plain-http to accept the risk.\n",
+                     opt.host.c_str());
+        return 2;
+    }
+
+    // The database holds device keys and playlist passwords: only its owner may read it.
+    umask(077);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    if (opt.dieWithParent) {
+        const pid_t parent = getppid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            return 0;
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(opt.dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "vantiro-service: cannot create %s: %s\n", opt.dataDir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    opt.service.databasePath = (std::filesystem::path(opt.dataDir) / "vantiro-service.sqlite").string();
+    // A file made before (or by hand) is closed to others too; SQLite gives
+    // its journal files the file's own permissions.
+    ::chmod(opt.service.databasePath.c_str(), 0600);
+    service::Service svc(opt.service);
+    std::string error;
+    if (!svc.open(&error)) {
+        std::fprintf(stderr, "vantiro-service: database %s: %s\n", opt.service.databasePath.c_str(), error.c_str());
+        return 1;
+    }
+
+    service::GuardedServer server(opt.limits);
+    svc.registerRoutes(server);
+    service::installServerHandlers(server, opt.logRequests, opt.service.site.trustProxy);
+    int port = opt.port;
+    if (port == 0) {
+        port = server.bind_to_any_port(opt.host);
+        if (port <= 0) {
+            std::fprintf(stderr, "vantiro-service: cannot bind %s\n", opt.host.c_str());
+            return 1;
+        }
+    } else if (!server.bind_to_port(opt.host, port)) {
+        std::fprintf(stderr, "vantiro-service: cannot bind %s:%d\n", opt.host.c_str(), port);
+        return 1;
+    }
+
+    std::thread signalThread([&] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        server.stop();
+    });
+
+    std::printf("LISTENING %d\n", port);
+    std::fflush(stdout);
+    std::fprintf(stderr, "vantiro-service: serving http://%s:%d (data %s)\n", opt.host.c_str(), port,
+                 opt.service.databasePath.c_str());
+
+    const bool ok = server.listen_after_bind();
+    pthread_kill(signalThread.native_handle(), SIGTERM);
+    signalThread.join();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,259 @@
+#include "protocol.h"
+
+#include "json_writer.h"
+#include "playlist_address.h"
+#include "transport.h"
+#include "words.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <httplib.h>
+
+namespace service {
+
+namespace {
+
+void jsonError(httplib::Response &res, int status, const std::string &message)
+{
+    std::string out;
+    JsonWriter w(out, false);
+    w.beginObject().kvBool("status", false).kv("error", message).endObject();
+    res.status = status;
+    res.set_content(out, "application/json");
+}
+
+// A request object as the player sends it: {"data": transport text} whose
+// payload is a JSON object. Empty on any malformation (the message says why).
+std::optional<QJsonObject> decodeRequest(const httplib::Request &req, std::string *why)
+{
+    QJsonParseError perr{};
+    const QJsonDocument outer = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &perr);
+    if (perr.error != QJsonParseError::NoError || !outer.isObject()) {
+        *why = "body is not a JSON object";
+        return std::nullopt;
+    }
+    const QJsonValue data = outer.object().value(QStringLiteral("data"));
+    if (!data.isString()) {
+        *why = "\"data\" must be a transport text";
+        return std::nullopt;
+    }
+    const auto json = transport::decode(data.toString().toStdString());
+    if (!json) {
+        *why = "\"data\" is not a valid transport text";
+        return std::nullopt;
+    }
+    const QJsonDocument inner = QJsonDocument::fromJson(QByteArray::fromStdString(*json), &perr);
+    if (perr.error != QJsonParseError::NoError || !inner.isObject()) {
+        *why = "\"data\" does not carry a JSON object";
+        return std::nullopt;
+    }
+    return inner.object();
+}
+
+// A required text field; an absent field or one of another kind is an error.
+bool textField(const QJsonObject &o, const char *name, std::string *out, std::string *why)
+{
+    const QJsonValue v = o.value(QLatin1String(name));
+    if (!v.isString()) {
+        *why = std::string("\"") + name + "\" must be a text";
+        return false;
+    }
+    *out = v.toString().toStdString();
+    return true;
+}
+
+// The device identity arrives as base64 of its UTF-8 bytes.
+bool deviceIdentity(const QJsonObject &o, std::string *deviceId, std::string *appType, std::string *why)
+{
+    std::string encoded;
+    if (!textField(o, "app_device_id", &encoded, why) || !textField(o, "app_type", appType, why))
+        return false;
+    const auto decoded = transport::fromBase64(encoded);
+    if (encoded.empty() || !decoded || decoded->empty() || !address::utf8Length(*decoded)) {
+        *why = "\"app_device_id\" must be base64 of a UTF-8 device identity";
+        return false;
+    }
+    if (appType->empty()) {
+        *why = "\"app_type\" must not be empty";
+        return false;
+    }
+    *deviceId = *decoded;
+    return true;
+}
+
+std::string playlistJson(const Playlist &p)
+{
+    std::string out;
+    JsonWriter w(out, false);
+    w.beginObject()
+        .kv("id", p.id)
+        .kv("name", p.name)
+        .kv("url", p.url)
+        .kv("is_protected", p.isProtected ? 1 : 0)
+        .kv("playlist_type", p.type)
+        .endObject();
+    return out;
+}
+
+bool parseId(const std::string &text, long long *id)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    *id = std::stoll(text);
+    return true;
+}
+
+// Shared checks of the playlist requests: a well-formed body, a known device
+// and its own MAC address (the address identifies the device to its owner,
+// so a request must carry the one the device was given).
+struct PlaylistRequest {
+    QJsonObject fields;
+    Device device;
+    std::string playlistId;
+};
+
+std::optional<PlaylistRequest> authorise(DeviceStore &store, const httplib::Request &req, httplib::Response &res)
+{
+    std::string why, deviceId, appType, mac;
+    PlaylistRequest out;
+    const auto request = decodeRequest(req, &why);
+    if (!request || !deviceIdentity(*request, &deviceId, &appType, &why)
+        || !textField(*request, "mac_address", &mac, &why)
+        || !textField(*request, "playlist_id", &out.playlistId, &why)) {
+        jsonError(res, 400, why);
+        return std::nullopt;
+    }
+    const auto device = store.findDevice(deviceId, appType);
+    if (!device) {
+        jsonError(res, 404, "unknown device");
+        return std::nullopt;
+    }
+    if (device->macAddress != mac) {
+        jsonError(res, 403, "the MAC address does not belong to this device");
+        return std::nullopt;
+    }
+    out.fields = *request;
+    out.device = *device;
+    return out;
+}
+
+// The playlist fields of an add or edit, within the bounds of the store.
+bool playlistFields(const QJsonObject &request, PlaylistFields *out, std::string *why)
+{
+    if (!textField(request, "playlist_name", &out->name, why) || !textField(request, "playlist_url", &out->url, why)
+        || !textField(request, "playlist_type", &out->type, why))
+        return false;
+    if (out->type != "general" && out->type != "xc") {
+        *why = "\"playlist_type\" must be \"general\" or \"xc\"";
+        return false;
+    }
+    if (out->url.empty()) {
+        *why = "\"playlist_url\" must not be empty";
+        return false;
+    }
+    if (out->url.size() > address::maxAddressBytes) {
+        *why = "\"playlist_url\" is longer than " + std::to_string(address::maxAddressBytes) + " bytes";
+        return false;
+    }
+    if (address::utf8Length(out->name).value_or(0) > address::maxNameCharacters) {
+        *why = "\"playlist_name\" is longer than " + std::to_string(address::maxNameCharacters) + " characters";
+        return false;
+    }
+    return true;
+}
+
+void storeFailure(httplib::Response &res, DeviceStore::Result result, const DeviceStore &store)
+{
+    switch (result) {
+    case DeviceStore::Result::NotFound:
+        return jsonError(res, 404, "no such playlist on this device");
+    case DeviceStore::Result::Protected:
+        return jsonError(res, 403, "the playlist is protected");
+    case DeviceStore::Result::Full:
+        return jsonError(res, 409, "the device already has " + std::to_string(store.maxPlaylistsPerDevice())
+                                       + " playlists");
+    default:
+        return jsonError(res, 500, "could not store the change");
+    }
+}
+
+} // namespace
+
+void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::vector<PlaylistFields> starters)
+{
+    server.Post("/authenticate", [&store, starters](const httplib::Request &req, httplib::Response &res) {
+        std::string why, deviceId, appType;
+        const auto request = decodeRequest(req, &why);
+        if (!request || !deviceIdentity(*request, &deviceId, &appType, &why))
+            return jsonError(res, 400, why);
+        const QJsonValue versionValue = request->value(QStringLiteral("version"));
+        const std::string version = versionValue.isString() ? versionValue.toString().toStdString() : std::string();
+
+        const auto registration = store.authenticate(deviceId, appType, version, starters);
+        if (!registration)
+            return jsonError(res, 500, "could not store the device");
+
+        std::string payload;
+        JsonWriter w(payload, false);
+        w.beginObject()
+            .kv("device_key", registration->device.deviceKey)
+            .kv("mac_address", registration->device.macAddress)
+            .key("languages").raw(words::languagesJson())
+            .key("urls").beginArray();
+        for (const Playlist &p : registration->playlists)
+            w.raw(playlistJson(p));
+        w.endArray().endObject();
+
+        std::string out;
+        JsonWriter o(out, false);
+        o.beginObject().kv("data", transport::encode(payload)).endObject();
+        res.set_content(out, "application/json");
+    });
+
+    server.Post("/playlists", [&store](const httplib::Request &req, httplib::Response &res) {
+        const auto request = authorise(store, req, res);
+        if (!request)
+            return;
+        std::string why;
+        PlaylistFields fields;
+        if (!playlistFields(request->fields, &fields, &why))
+            return jsonError(res, 400, why);
+
+        Playlist stored;
+        DeviceStore::Result result;
+        if (request->playlistId.empty()) {
+            result = store.addPlaylist(request->device.row, fields, &stored);
+        } else {
+            long long id = 0;
+            if (!parseId(request->playlistId, &id))
+                return jsonError(res, 400, "\"playlist_id\" must be a playlist id or empty");
+            // The player refuses to edit a protected playlist; so does the service.
+            result = store.updatePlaylist(request->device.row, id, fields, true, &stored);
+        }
+        if (result != DeviceStore::Result::Ok)
+            return storeFailure(res, result, store);
+        res.set_content(playlistJson(stored), "application/json");
+    });
+
+    server.Post("/playlists/delete", [&store](const httplib::Request &req, httplib::Response &res) {
+        const auto request = authorise(store, req, res);
+        if (!request)
+            return;
+        long long id = 0;
+        if (!parseId(request->playlistId, &id))
+            return jsonError(res, 400, "\"playlist_id\" must be a playlist id");
+        const DeviceStore::Result result = store.deletePlaylist(request->device.row, id);
+        if (result != DeviceStore::Result::Ok)
+            return storeFailure(res, result, store);
+        res.set_content(R"({"status":true})", "application/json");
+    });
+}
+
+} // namespace service

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "attempt_limiter.h"
+#include "device_store.h"
+#include "session_store.h"
+
+#include <string>
+
+namespace httplib {
+class Request;
+class Response;
+class Server;
+} // namespace httplib
+
+namespace service {
+
+struct SiteOptions {
+    // Mark cookies Secure: set when users reach the site over HTTPS (a
+    // reverse proxy in front).
+    bool secureCookies = false;
+    // Take the client's address from the last X-Forwarded-For entry, which a
+    // reverse proxy in front appends; otherwise anyone could pick their own.
+    bool trustProxy = false;
+    AttemptLimiter::Policy attempts;
+    SessionStore::Policy sessions;
+};
+
+// The web site where a user manages the playlists of a device after signing
+// in with its MAC address and device key: "/" (sign-in, or the device's
+// playlists), "/login", "/logout", "/add", "/edit", "/delete" and
+// "/site.css". Plain HTML forms, no scripts.
+class Site {
+public:
+    Site(DeviceStore &store, SiteOptions options);
+    void registerRoutes(httplib::Server &server);
+
+    // The client address a request counts against (see trustProxy).
+    static std::string clientAddress(const httplib::Request &req, bool trustProxy);
+
+    // A playlist form as posted, and what was wrong with it.
+    struct Form;
+
+private:
+    struct Visit;
+
+    Visit visit(const httplib::Request &req, httplib::Response &res);
+    void home(const httplib::Request &req, httplib::Response &res);
+    void login(const httplib::Request &req, httplib::Response &res);
+    void logout(const httplib::Request &req, httplib::Response &res);
+    void add(const httplib::Request &req, httplib::Response &res);
+    void editPage(const httplib::Request &req, httplib::Response &res);
+    void edit(const httplib::Request &req, httplib::Response &res);
+    void deletePage(const httplib::Request &req, httplib::Response &res);
+    void remove(const httplib::Request &req, httplib::Response &res);
+
+    // The signed-in visit of a form post with its form token, else the answer is set.
+    bool authorisePost(const httplib::Request &req, httplib::Response &res, Visit &v);
+    // The signed-in visit of a page, else a redirect to sign-in is set.
+    bool authorisePage(httplib::Response &res, const Visit &v);
+
+    void signInPage(httplib::Response &res, const Visit &v, const std::string &mac, const std::string &message,
+                    bool isError);
+    void devicePage(httplib::Response &res, const Visit &v, const std::string &notice, const Form *failedAdd);
+    void editForm(httplib::Response &res, const Visit &v, const Playlist &p, const Form &form);
+    void messagePage(httplib::Response &res, const Visit &v, int status, const char *textKey);
+    std::string cookie(const std::string &name, const std::string &value, long maxAge) const;
+
+    DeviceStore &m_store;
+    SiteOptions m_options;
+    AttemptLimiter m_attempts;
+    SessionStore m_sessions;
+};
+
+} // namespace service

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The web site's own texts in each of its languages.
+namespace service::site {
+
+enum class Lang { En, Fr, Es };
+
+struct LangInfo {
+    Lang lang;
+    const char *code;
+    const char *label;
+};
+inline constexpr LangInfo kLanguages[] = {{Lang::En, "en", "English"}, {Lang::Fr, "fr", "Français"},
+                                          {Lang::Es, "es", "Español"}};
+
+const char *code(Lang lang);
+// The language of a code ("fr"), if the site has it.
+bool fromCode(std::string_view code, Lang *lang);
+// The first language of an Accept-Language header the site has; English otherwise.
+Lang fromAcceptLanguage(std::string_view header);
+
+// The text of `key` (one of the keys of site_texts.cpp) in `lang`.
+const char *text(Lang lang, std::string_view key);
+
+// `pattern` with "{}" replaced by `value`.
+std::string format(const char *pattern, std::string_view value);
+
+} // namespace service::site

@@ -1,0 +1,761 @@
+// The device service as users run it: the real vantiro-service over HTTP,
+// spoken to by the player's own client, by hand-made requests and by a
+// visitor of its web site; its file across crashes and versions; its limits.
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <sqlite3.h>
+
+#include "repositories/data_encode/transport_alphabet.h"
+#include "repositories/playlist/playlist_repository.h"
+#include "shared/navigation/navigator.h"
+#include "state/state_env.h"
+#include "support/devserver.h"
+#include "support/http_call.h"
+
+using namespace testsupport;
+
+namespace {
+
+QString deviceField(const QString &deviceId) { return QString::fromLatin1(deviceId.toUtf8().toBase64()); }
+
+QJsonObject authRequest(const QString &deviceId)
+{
+    return {{"app_device_id", deviceField(deviceId)}, {"app_type", "windows"}, {"version", "1.0.0"}};
+}
+
+QJsonObject playlistRequest(const QString &deviceId, const QString &mac, const QString &id, const QString &name,
+                            const QString &url, const QString &type)
+{
+    return {{"app_device_id", deviceField(deviceId)}, {"app_type", "windows"}, {"mac_address", mac},
+            {"playlist_id", id}, {"playlist_name", name}, {"playlist_url", url}, {"playlist_type", type}};
+}
+
+QJsonObject deleteRequest(const QString &deviceId, const QString &mac, const QString &id)
+{
+    return {{"app_device_id", deviceField(deviceId)}, {"app_type", "windows"}, {"mac_address", mac},
+            {"playlist_id", id}};
+}
+
+HttpAnswer post(const DevServer &server, const char *path, const QJsonObject &request)
+{
+    return httpCall(server.url(QString::fromLatin1(path)), "POST", transportEnvelope(request));
+}
+
+// The decoded answer of /authenticate, or an empty object.
+QJsonObject authenticate(const DevServer &server, const QString &deviceId)
+{
+    const HttpAnswer a = post(server, "/authenticate", authRequest(deviceId));
+    return a.status == 200 ? transportDecode(a.object().value("data").toString().toLatin1()) : QJsonObject();
+}
+
+QString idText(const QJsonValue &v) { return v.isString() ? v.toString() : QString::number(v.toInteger()); }
+
+QStringList names(const QJsonArray &urls)
+{
+    QStringList out;
+    for (const QJsonValue &u : urls)
+        out << u["name"].toString();
+    return out;
+}
+
+const QString kDbFile = QStringLiteral("/vantiro-service.sqlite");
+
+// One value of a query on an SQLite file, as text.
+QString sqliteValue(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+bool sqliteRun(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK
+        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// A visitor of the web site: keeps the cookies it is given, sends them back,
+// and reads the form token of the last page.
+class Visitor {
+public:
+    explicit Visitor(const DevServer &server, QByteArray language = "en", QByteArray forwardedFor = {})
+        : m_server(server), m_language(std::move(language)), m_forwardedFor(std::move(forwardedFor))
+    {
+    }
+
+    HttpAnswer get(const QString &pathAndQuery) { return take(httpCall(m_server.url(pathAndQuery), "GET", {}, headers(), {})); }
+
+    // Posts a form; "csrf" is added from the last page unless `withToken` is false.
+    HttpAnswer post(const QString &path, QList<QPair<QString, QString>> fields, bool withToken = true)
+    {
+        if (withToken)
+            fields.append({QStringLiteral("csrf"), formToken()});
+        QByteArray body;
+        for (const auto &[k, v] : fields)
+            body += (body.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(k) + '=' + QUrl::toPercentEncoding(v);
+        return take(httpCall(m_server.url(path), "POST", body, headers(), "application/x-www-form-urlencoded"));
+    }
+
+    // Signs in from the sign-in page; the status of the sign-in post.
+    int signIn(const QString &mac, const QString &key)
+    {
+        get(QStringLiteral("/"));
+        return post(QStringLiteral("/login"), {{"mac", mac}, {"key", key}}).status;
+    }
+
+    QString formToken() const
+    {
+        static const QRegularExpression re(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]*)\""));
+        return re.match(QString::fromUtf8(page)).captured(1);
+    }
+
+    QMap<QByteArray, QNetworkCookie> cookies;
+    QByteArray page;
+
+private:
+    HeaderList headers() const
+    {
+        HeaderList h{{"Accept-Language", m_language}};
+        if (!m_forwardedFor.isEmpty())
+            h.append({"X-Forwarded-For", m_forwardedFor});
+        QByteArray cookie;
+        for (const QNetworkCookie &c : cookies)
+            cookie += (cookie.isEmpty() ? "" : "; ") + c.name() + '=' + c.value();
+        if (!cookie.isEmpty())
+            h.append({"Cookie", cookie});
+        return h;
+    }
+
+    HttpAnswer take(HttpAnswer a)
+    {
+        for (const QNetworkCookie &c : a.cookies) {
+            if (c.value().isEmpty())
+                cookies.remove(c.name());
+            else
+                cookies.insert(c.name(), c);
+        }
+        if (a.status == 200 || !a.body.isEmpty())
+            page = a.body;
+        return a;
+    }
+
+    const DevServer &m_server;
+    QByteArray m_language;
+    QByteArray m_forwardedFor;
+};
+
+struct Device {
+    QString id;
+    QString mac;
+    QString key;
+};
+
+Device registerDevice(const DevServer &server, const QString &id)
+{
+    const QJsonObject a = authenticate(server, id);
+    return {id, a.value("mac_address").toString(), a.value("device_key").toString()};
+}
+
+const QStringList kWordKeys = QStringLiteral(
+    "_12_hour_format _24_hour_format account add_m3u_url add_playlist add_to_favorite all audio_track auto "
+    "automatic back cancel catch_up change_language change_layout change_playlist channels clear_channel_title "
+    "clear_movie_title clear_series_title confirm_password connect connected continue_watching "
+    "current_password_does_not_match current_password_is_required default delelte_playlist delete device_key "
+    "edit enable_subtitles enter_m3u exit favorite favorites find_moive grid_layout home list_layout live "
+    "live_sort live_tv mac_address movies new_password new_password_is_required no_audio_track_exists "
+    "no_subtitles_exists off ok parent_account_password_changed parent_control password "
+    "password_confirm_is_required password_not_match playlist playlist_expire_date playlist_name "
+    "playlsit_description playlsit_title recently_viewed reload remove_favorites resume_to_watch search season "
+    "select_all select_categories_you_want_to_hide series settings str_edit_playlist str_update_playlist "
+    "stream_format subtitel_background subtitel_color subtitel_size subtitle subtitle_settings time_format "
+    "trailer unselect_all url_post user_name watch_now watch_season xtream_code_api")
+    .split(QLatin1Char(' '));
+
+} // namespace
+
+class TestService : public QObject {
+    Q_OBJECT
+
+    DevServer m_media; // the provider stand-in the playlists point at
+
+private slots:
+    void initTestCase() { QVERIFY2(m_media.start(), qPrintable(m_media.errorString())); }
+
+    void playersClientRegistersAndEdits();
+    void answerShapes();
+    void refusedRequestsChangeNothing_data();
+    void refusedRequestsChangeNothing();
+    void answeredChangesSurviveAKill();
+    void startAndSchema_data();
+    void startAndSchema();
+    void limits_data();
+    void limits();
+    void slowClientsAreDropped();
+    void signInLockOut_data();
+    void signInLockOut();
+    void siteManagesPlaylists();
+    void formsRefuseBadInput_data();
+    void formsRefuseBadInput();
+    void userTextIsShownAsText();
+    void siteLanguages_data();
+    void siteLanguages();
+};
+
+// Register, list, add, edit and delete with the player's own client code.
+void TestService::playersClientRegistersAndEdits()
+{
+    ServiceServer svc({"--starter-playlist", "general,Welcome," + m_media.m3uPlaylistUrl()});
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    statetest::Env env;
+    appValues().serviceBaseUrl = svc.baseUrl();
+    appValues().deviceId = QStringLiteral("WINDOWS-état-設備-1");
+    Navigator::instance().replaceAll(QStringLiteral("SplashScreen"));
+    auto &repo = getIt<PlaylistRepository>();
+    repo.setHomeDelayMs(0);
+
+    QCoro::waitFor(repo.load(env.context.get()));
+    QTRY_COMPARE(env.playlists().state().playlistsOrEmpty().size(), 1);
+    env.settle();
+    const QString mac = appValues().macAddress;
+    QVERIFY(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$")).match(mac).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(appValues().deviceKey).hasMatch());
+    const QString welcome = env.playlists().state().playlistsOrEmpty().first()->id;
+
+    QVERIFY(QCoro::waitFor(repo.editPlaylist(env.context.get(), QString(), QStringLiteral("Mine"),
+                                             m_media.m3uPlaylistUrl(), QStringLiteral("general"))));
+    env.settle();
+    const QString mine = env.playlists().state().playlistsOrEmpty().last()->id;
+    QVERIFY(QCoro::waitFor(repo.editPlaylist(env.context.get(), mine, QStringLiteral("Renommée"),
+                                             m_media.xtreamPlaylistUrl(), QStringLiteral("xc"))));
+    env.settle();
+    QVERIFY(QCoro::waitFor(repo.deletePlaylist(env.context.get(), welcome)));
+    env.settle();
+
+    // The service holds what the player shows; the same device keeps its address and key.
+    const QJsonObject again = authenticate(svc, appValues().deviceId);
+    QCOMPARE(again.value("mac_address").toString(), mac);
+    QCOMPARE(again.value("device_key").toString(), appValues().deviceKey);
+    const QJsonArray urls = again.value("urls").toArray();
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(idText(urls.at(0)["id"]), mine);
+    QCOMPARE(urls.at(0)["name"].toString(), QStringLiteral("Renommée"));
+    QCOMPARE(urls.at(0)["url"].toString(), m_media.xtreamPlaylistUrl());
+    const PlayListList shown = env.playlists().state().playlistsOrEmpty();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first()->title, QStringLiteral("Renommée"));
+}
+
+// The answers as the player reads them: every word key in every language,
+// numbers for ids and flags, the stored entry after an add.
+void TestService::answerShapes()
+{
+    ServiceServer svc;
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    const Device d = registerDevice(svc, QStringLiteral("WINDOWS-shapes"));
+    const QJsonObject first = authenticate(svc, d.id);
+    QStringList codes;
+    for (const QJsonValue &l : first.value("languages").toArray()) {
+        codes << l["code"].toString();
+        const QJsonObject words = l["words"].toObject();
+        for (const QString &key : kWordKeys)
+            QVERIFY2(!words.value(key).toString().isEmpty(), qPrintable(l["code"].toString() + ": " + key));
+    }
+    QCOMPARE(codes, (QStringList{"en", "fr", "es"}));
+    QCOMPARE(first.value("urls").toArray().size(), 0);
+
+    const HttpAnswer added = post(svc, "/playlists", playlistRequest(d.id, d.mac, "", "Été", "http://h/a.m3u", "general"));
+    QCOMPARE(added.status, 200);
+    QVERIFY(added.object().value("id").isDouble());
+    QCOMPARE(added.object().value("is_protected"), QJsonValue(0));
+    QCOMPARE(added.object().value("name").toString(), QStringLiteral("Été"));
+    const HttpAnswer gone = post(svc, "/playlists/delete", deleteRequest(d.id, d.mac, idText(added.object()["id"])));
+    QCOMPARE(gone.object(), (QJsonObject{{"status", true}}));
+}
+
+void TestService::refusedRequestsChangeNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");      // sent as it is when there is no request
+    QTest::addColumn<QJsonObject>("request");  // sent as a transport text; "%MAC%" and "%ID%" stand for
+                                               // the device's address and its playlist
+    QTest::addColumn<int>("status");
+
+    const QString dev = QStringLiteral("WINDOWS-refused");
+    const QByteArray goodJson = QJsonDocument(authRequest(dev)).toJson(QJsonDocument::Compact);
+    QByteArray emptyHead = transportEncode(goodJson, 2, 0);
+    emptyHead[emptyHead.size() - 2] = TransportAlphabet::chars[0];
+    QByteArray pastEnd = transportEncode(goodJson, 43, 61);
+    pastEnd.chop(60);
+    pastEnd += TransportAlphabet::chars[43];
+    pastEnd += TransportAlphabet::chars[61];
+    auto wrap = [](const QByteArray &text) { return QByteArray("{\"data\":\"") + text + "\"}"; };
+    const QJsonObject none;
+
+    QTest::addRow("not json") << "/authenticate" << QByteArray("data=xyz") << none << 400;
+    QTest::addRow("json list") << "/authenticate" << QByteArray("[1,2]") << none << 400;
+    QTest::addRow("no data field") << "/playlists" << QByteArray("{\"x\":1}") << none << 400;
+    QTest::addRow("data not text") << "/playlists" << QByteArray("{\"data\":42}") << none << 400;
+    QTest::addRow("marker outside alphabet") << "/authenticate" << wrap(transportEncode(goodJson).chopped(1) + "+") << none << 400;
+    QTest::addRow("position marker zero") << "/authenticate" << wrap(emptyHead) << none << 400;
+    QTest::addRow("filler past the end") << "/authenticate" << wrap(pastEnd) << none << 400;
+    QTest::addRow("not base64") << "/authenticate" << wrap("!!!!notbase64!!!!aa") << none << 400;
+    QTest::addRow("payload not object") << "/authenticate" << wrap(transportEncode(R"(["a","b","c","d","e","f","g","h","i","j","k"])")) << none << 400;
+    QTest::addRow("device id not base64") << "/playlists/delete" << QByteArray()
+        << QJsonObject{{"app_device_id", "###"}, {"app_type", "windows"}, {"mac_address", "%MAC%"}, {"playlist_id", "%ID%"}} << 400;
+    QTest::addRow("missing playlist_url") << "/playlists" << QByteArray()
+        << QJsonObject{{"app_device_id", deviceField(dev)}, {"app_type", "windows"}, {"mac_address", "%MAC%"},
+                       {"playlist_id", ""}, {"playlist_name", "x"}, {"playlist_type", "xc"}} << 400;
+    QTest::addRow("unknown playlist type") << "/playlists" << QByteArray() << playlistRequest(dev, "%MAC%", "", "x", "http://h/l.m3u", "m3u") << 400;
+    QTest::addRow("playlist id not a number") << "/playlists" << QByteArray() << playlistRequest(dev, "%MAC%", "1 OR 1=1", "x", "http://h/l.m3u", "xc") << 400;
+    QTest::addRow("name too long") << "/playlists" << QByteArray() << playlistRequest(dev, "%MAC%", "", QString(201, QChar(0xe9)), "http://h/l.m3u", "general") << 400;
+    QTest::addRow("address too long") << "/playlists" << QByteArray() << playlistRequest(dev, "%MAC%", "", "x", "http://h/" + QString(4100, 'a'), "general") << 400;
+    QTest::addRow("another device's address") << "/playlists/delete" << QByteArray() << deleteRequest(dev, "02:00:00:00:00:01", "%ID%") << 403;
+    QTest::addRow("unknown device") << "/playlists" << QByteArray() << playlistRequest("WINDOWS-stranger", "%MAC%", "%ID%", "x", "http://h/l.m3u", "general") << 404;
+    QTest::addRow("unknown playlist") << "/playlists/delete" << QByteArray() << deleteRequest(dev, "%MAC%", "999999") << 404;
+    QTest::addRow("edit unknown playlist") << "/playlists" << QByteArray() << playlistRequest(dev, "%MAC%", "999999", "x", "http://h/l.m3u", "xc") << 404;
+}
+
+void TestService::refusedRequestsChangeNothing()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QJsonObject, request);
+    QFETCH(int, status);
+
+    ServiceServer svc({"--starter-playlist", "general,Kept,http://h/kept.m3u"});
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    const QString dev = QStringLiteral("WINDOWS-refused");
+    const QJsonObject before = authenticate(svc, dev);
+    const QString mac = before.value("mac_address").toString();
+    QVERIFY(!mac.isEmpty());
+
+    if (!request.isEmpty()) {
+        for (auto it = request.begin(); it != request.end(); ++it) {
+            if (it.value() == QJsonValue("%MAC%"))
+                it.value() = mac;
+            else if (it.value() == QJsonValue("%ID%"))
+                it.value() = idText(before["urls"][0]["id"]);
+        }
+        body = transportEnvelope(request);
+    }
+    const HttpAnswer a = httpCall(svc.url(path), "POST", body);
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.object().value("status"), QJsonValue(false));
+    QVERIFY2(a.object().value("error").isString(), a.body.constData());
+    QCOMPARE(authenticate(svc, dev), before);
+}
+
+// Four writers add and rename playlists as fast as the service answers; the
+// service is killed in the middle. The file passes the integrity check and
+// holds every change that was answered.
+void TestService::answeredChangesSurviveAKill()
+{
+    ServiceServer svc;
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    const Device d = registerDevice(svc, QStringLiteral("WINDOWS-burst"));
+
+    struct Writer {
+        QString playlist;         // renamed over and over
+        int lastAnsweredName = -1;
+        int next = 0;
+        QStringList answeredAdds; // ids
+        bool busy = false;
+    };
+    QList<Writer> writers(4);
+    for (int i = 0; i < writers.size(); ++i) {
+        const HttpAnswer a = post(svc, "/playlists", playlistRequest(d.id, d.mac, "", QStringLiteral("w%1 #0").arg(i), "http://h/0.m3u", "general"));
+        QCOMPARE(a.status, 200);
+        writers[i].playlist = idText(a.object()["id"]);
+    }
+
+    QNetworkAccessManager nam;
+    int answered = 0;
+    bool killed = false;
+    std::function<void(int)> sendNext = [&](int w) {
+        Writer &writer = writers[w];
+        if (killed)
+            return;
+        const int n = ++writer.next;
+        const bool rename = n % 2 == 0;
+        const QJsonObject request = rename
+            ? playlistRequest(d.id, d.mac, writer.playlist, QStringLiteral("w%1 #%2").arg(w).arg(n), "http://h/r.m3u", "general")
+            : playlistRequest(d.id, d.mac, "", QStringLiteral("w%1 add %2").arg(w).arg(n), "http://h/a.m3u", "general");
+        QNetworkRequest r(svc.url(QStringLiteral("/playlists")));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = nam.post(r, transportEnvelope(request));
+        writer.busy = true;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, w, n, rename, reply] {
+            reply->deleteLater();
+            Writer &wr = writers[w];
+            wr.busy = false;
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+                return;
+            const QJsonObject stored = QJsonDocument::fromJson(reply->readAll()).object();
+            if (rename)
+                wr.lastAnsweredName = n;
+            else
+                wr.answeredAdds << idText(stored["id"]);
+            if (++answered == 120) {
+                killed = true;
+                svc.kill();
+                return;
+            }
+            sendNext(w);
+        });
+    };
+    for (int w = 0; w < writers.size(); ++w)
+        sendNext(w);
+    QTRY_VERIFY_WITH_TIMEOUT(killed, 60000);
+    QTRY_VERIFY(std::none_of(writers.begin(), writers.end(), [](const Writer &w) { return w.busy; }));
+
+    const QString file = svc.dataDir() + kDbFile;
+    QCOMPARE(sqliteValue(file, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    QMap<QString, QString> stored;
+    for (const QJsonValue &u : authenticate(svc, d.id).value("urls").toArray())
+        stored.insert(idText(u["id"]), u["name"].toString());
+    for (int w = 0; w < writers.size(); ++w) {
+        for (const QString &id : writers[w].answeredAdds)
+            QVERIFY2(stored.contains(id), qPrintable(id));
+        // The last answered name, or one sent after it that was committed
+        // before the kill but not answered.
+        const QString name = stored.value(writers[w].playlist);
+        const int n = name.section(QLatin1Char('#'), 1).toInt();
+        QVERIFY2(name.startsWith(QStringLiteral("w%1 #").arg(w)) && n >= std::max(0, writers[w].lastAnsweredName),
+                 qPrintable(name));
+    }
+}
+
+void TestService::startAndSchema_data()
+{
+    QTest::addColumn<QString>("setup"); // SQL run on the file before the start; "junk": not a database
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("refusal"); // part of the message; empty: the service starts
+
+    const QString unversioned = QStringLiteral(
+        "CREATE TABLE devices(id INTEGER PRIMARY KEY, device_id TEXT NOT NULL, app_type TEXT NOT NULL,"
+        " mac_address TEXT NOT NULL UNIQUE, device_key TEXT NOT NULL, version TEXT, created_at INTEGER NOT NULL,"
+        " last_seen INTEGER, UNIQUE(device_id, app_type));"
+        "CREATE TABLE playlists(id INTEGER PRIMARY KEY AUTOINCREMENT, device INTEGER NOT NULL REFERENCES devices(id)"
+        " ON DELETE CASCADE, name TEXT NOT NULL, url TEXT NOT NULL, type TEXT NOT NULL, is_protected INTEGER NOT NULL"
+        " DEFAULT 0, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL);"
+        "INSERT INTO devices VALUES(1, 'WINDOWS-old', 'windows', '02:00:00:00:00:0A', '123456', '1.0.0', 0, 0);"
+        "INSERT INTO playlists VALUES(7, 1, 'Old list', 'http://h/old.m3u', 'general', 1, 0, 0);");
+    QTest::addRow("a file from before versions is adopted") << unversioned << QStringList() << QString();
+    QTest::addRow("a newer schema is refused") << "PRAGMA user_version = 9;" << QStringList() << "schema version 9";
+    QTest::addRow("a file that is not a database") << "junk" << QStringList() << "database";
+    QTest::addRow("a public address needs consent") << "" << QStringList{"--host", "0.0.0.0"} << "refusing to listen on 0.0.0.0";
+    QTest::addRow("a public address with consent") << "" << QStringList{"--host", "0.0.0.0", "--allow-plain-http"} << QString();
+}
+
+void TestService::startAndSchema()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, args);
+    QFETCH(QString, refusal);
+    ServiceServer svc(args);
+    const QString file = svc.dataDir() + kDbFile;
+    if (setup == QLatin1String("junk")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    } else if (!setup.isEmpty()) {
+        QVERIFY(sqliteRun(file, setup.toUtf8().constData()));
+    }
+    const bool started = svc.start();
+    QCOMPARE(started, refusal.isEmpty());
+    if (!started) {
+        QVERIFY2(svc.errorString().contains(refusal), qPrintable(svc.errorString()));
+        return;
+    }
+    if (setup.contains("WINDOWS-old")) {
+        const QJsonObject old = authenticate(svc, QStringLiteral("WINDOWS-old"));
+        QCOMPARE(old.value("mac_address").toString(), QStringLiteral("02:00:00:00:00:0A"));
+        QCOMPARE(old.value("device_key").toString(), QStringLiteral("123456"));
+        QCOMPARE(names(old.value("urls").toArray()), QStringList{"Old list"});
+        QCOMPARE(old["urls"][0]["is_protected"], QJsonValue(1));
+    }
+    svc.stop();
+    QCOMPARE(sqliteValue(file, "PRAGMA user_version"), QStringLiteral("1"));
+    // Only the owner may read a file that holds keys and passwords.
+    QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+void TestService::limits_data()
+{
+    QTest::addColumn<QByteArray>("request"); // raw bytes sent on a fresh connection
+    QTest::addColumn<int>("status");
+    const QByteArray headers = "POST /authenticate HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+    QTest::addRow("body over 64 KiB")
+        << headers + "Content-Length: 70000\r\n\r\n" + QByteArray(70000, 'x') << 413;
+    QByteArray many = "GET / HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 20; ++i)
+        many += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(1000, 'a') + "\r\n";
+    QTest::addRow("headers over 16 KiB") << many + "\r\n" << 400;
+    QTest::addRow("request line over 8 KiB") << "GET /?" + QByteArray(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n" << 414;
+}
+
+void TestService::limits()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    ServiceServer svc;
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(svc.port()));
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(request);
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("\r\n\r\n") || socket.state() != QAbstractSocket::ConnectedState, 15000);
+    answer += socket.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.left(200).constData());
+    // The service goes on serving.
+    QCOMPARE(httpCall(svc.url("/site.css"), "GET").status, 200);
+}
+
+// More clients than threads hold connections and never finish their
+// headers: each is dropped when its time is up, and the others are served.
+void TestService::slowClientsAreDropped()
+{
+    ServiceServer svc({"--threads", "2", "--request-timeout", "2"});
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 4; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QStringLiteral("127.0.0.1"), quint16(svc.port()));
+        QVERIFY(s->waitForConnected(5000));
+        s->write("GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+        s->flush();
+        slow.push_back(std::move(s));
+    }
+    QCOMPARE(httpCall(svc.url("/site.css"), "GET").status, 200);
+    for (auto &s : slow)
+        QTRY_COMPARE_WITH_TIMEOUT(s->state(), QAbstractSocket::UnconnectedState, 20000);
+}
+
+void TestService::signInLockOut_data()
+{
+    QTest::addColumn<bool>("sameDevice"); // wrong keys for the device, or for five unknown addresses
+    QTest::addRow("five wrong keys for one device") << true;
+    QTest::addRow("five addresses tried from one client") << false;
+}
+
+void TestService::signInLockOut()
+{
+    QFETCH(bool, sameDevice);
+    ServiceServer svc({"--trust-proxy", "--log-requests"});
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    const Device d = registerDevice(svc, QStringLiteral("WINDOWS-lock"));
+    const QString wrongKey = d.key == QLatin1String("999999") ? QStringLiteral("999998") : QStringLiteral("999999");
+
+    Visitor attacker(svc, "en", "198.51.100.7");
+    attacker.get(QStringLiteral("/"));
+    for (int i = 0; i < 5; ++i) {
+        const QString mac = sameDevice ? d.mac : QStringLiteral("02:00:00:00:00:%1").arg(i + 10);
+        const HttpAnswer a = attacker.post(QStringLiteral("/login"), {{"mac", mac}, {"key", wrongKey}});
+        QCOMPARE(a.status, i < 4 ? 401 : 429);
+        QVERIFY(a.body.contains(i < 4 ? "The MAC address or the device key is wrong." : "Too many wrong attempts. Try again in 1 min."));
+    }
+    QCOMPARE(attacker.signIn(d.mac, d.key), 429); // locked, even with the right key
+    QCOMPARE(httpCall(svc.url("/"), "POST", {}).status, 404); // nothing else is held up
+
+    // Another client: held back only when the device itself was attacked.
+    Visitor owner(svc, "en", "203.0.113.9");
+    QCOMPARE(owner.signIn(d.mac, d.key), sameDevice ? 429 : 303);
+
+    const QString log = svc.log();
+    QVERIFY(log.contains(QStringLiteral("sign-in refused for %1 from 198.51.100.7").arg(sameDevice ? d.mac : "02:00:00:00:00:14")));
+    QVERIFY(log.contains(QStringLiteral("locked out for 60 s")));
+    QVERIFY(!log.contains(d.key));
+    QVERIFY(!log.contains(wrongKey));
+}
+
+// Sign in, add an M3U address and an Xtream account, see them through the
+// protocol, rename, protect, delete, sign out.
+void TestService::siteManagesPlaylists()
+{
+    ServiceServer svc({"--log-requests"});
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    const Device d = registerDevice(svc, QStringLiteral("WINDOWS-site"));
+    const QString password = QStringLiteral("s3cret-PW");
+
+    Visitor v(svc);
+    QCOMPARE(v.signIn(d.mac.toLower().replace(':', '-'), d.key), 303);
+    const QNetworkCookie session = v.cookies.value("vantiro_session");
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(QString::fromLatin1(session.value())).hasMatch());
+    QVERIFY(session.isHttpOnly());
+    QCOMPARE(session.sameSitePolicy(), QNetworkCookie::SameSite::Strict);
+    QVERIFY(!session.expirationDate().isValid()); // ends with the browser, or earlier on the server
+
+    HttpAnswer home = v.get(QStringLiteral("/"));
+    QCOMPARE(home.status, 200);
+    QVERIFY(home.body.contains(d.mac.toUtf8()));
+    QVERIFY(home.headers.value("content-security-policy").contains("default-src 'none'"));
+    QCOMPARE(home.headers.value("x-frame-options"), QByteArray("DENY"));
+    QCOMPARE(home.headers.value("cache-control"), QByteArray("no-store"));
+
+    QCOMPARE(v.post(QStringLiteral("/add"), {{"kind", "m3u"}, {"name", "Family"}, {"url", "http://example.com/family.m3u"}}).headers.value("location"),
+             QByteArray("/?done=added"));
+    QCOMPARE(v.post(QStringLiteral("/add"), {{"kind", "xc"}, {"name", "Sports"}, {"server", "http://panel.example:8080"},
+                                             {"username", "ann"}, {"password", password}, {"protected", "on"}}).status,
+             303);
+    home = v.get(QStringLiteral("/?done=added"));
+    QVERIFY(home.body.contains("Playlist added."));
+    QVERIFY(home.body.contains("Family") && home.body.contains("Sports") && home.body.contains(">Protected<"));
+    QVERIFY(home.body.contains("password=••••••"));
+    QVERIFY(!home.body.contains(password.toUtf8()));
+
+    // The player sees them; it may not edit the protected one, but may the other.
+    QJsonArray urls = authenticate(svc, d.id).value("urls").toArray();
+    QCOMPARE(names(urls), (QStringList{"Family", "Sports"}));
+    const QString sports = idText(urls.at(1)["id"]);
+    QCOMPARE(urls.at(1)["url"].toString(), "http://panel.example:8080/get.php?username=ann&password=" + password);
+    QCOMPARE(urls.at(1)["playlist_type"].toString(), QStringLiteral("xc"));
+    QCOMPARE(urls.at(1)["is_protected"], QJsonValue(1));
+    QCOMPARE(post(svc, "/playlists", playlistRequest(d.id, d.mac, sports, "Mine now", "http://h/x.m3u", "general")).status, 403);
+    QCOMPARE(post(svc, "/playlists", playlistRequest(d.id, d.mac, idText(urls.at(0)["id"]), "Family", "http://example.com/f2.m3u", "general")).status, 200);
+
+    // Rename and unprotect; the password field left empty keeps the password.
+    const HttpAnswer editPage = v.get("/edit?id=" + sports);
+    QCOMPARE(editPage.status, 200);
+    QVERIFY(!editPage.body.contains(password.toUtf8()));
+    QVERIFY(editPage.body.contains("Leave empty to keep the current password."));
+    QCOMPARE(v.post(QStringLiteral("/edit"), {{"id", sports}, {"kind", "xc"}, {"name", "Sports HD"}, {"server", "http://panel.example:8080"},
+                                              {"username", "ann"}, {"password", ""}}).headers.value("location"),
+             QByteArray("/?done=saved"));
+    urls = authenticate(svc, d.id).value("urls").toArray();
+    QCOMPARE(urls.at(1)["name"].toString(), QStringLiteral("Sports HD"));
+    QCOMPARE(urls.at(1)["url"].toString(), "http://panel.example:8080/get.php?username=ann&password=" + password);
+    QCOMPARE(urls.at(1)["is_protected"], QJsonValue(0));
+
+    // Delete, after the question.
+    QVERIFY(v.get("/delete?id=" + sports).body.contains("Delete the playlist “Sports HD” from this device?"));
+    QCOMPARE(v.post(QStringLiteral("/delete"), {{"id", sports}}).headers.value("location"), QByteArray("/?done=deleted"));
+    QCOMPARE(names(authenticate(svc, d.id).value("urls").toArray()), QStringList{"Family"});
+
+    // Another device's playlists are out of reach of this session.
+    const Device other = registerDevice(svc, QStringLiteral("WINDOWS-other"));
+    const QString theirs = idText(post(svc, "/playlists", playlistRequest(other.id, other.mac, "", "Theirs", "http://h/t.m3u", "general")).object()["id"]);
+    QCOMPARE(v.get("/edit?id=" + theirs).status, 404);
+    v.get(QStringLiteral("/"));
+    QCOMPARE(v.post(QStringLiteral("/delete"), {{"id", theirs}}).status, 404);
+    QCOMPARE(names(authenticate(svc, other.id).value("urls").toArray()), QStringList{"Theirs"});
+
+    // Sign out: the old session opens nothing and changes nothing.
+    v.get(QStringLiteral("/"));
+    const QString token = v.formToken();
+    const QNetworkCookie old = v.cookies.value("vantiro_session");
+    QCOMPARE(v.post(QStringLiteral("/logout"), {}).headers.value("location"), QByteArray("/?signed_out=1"));
+    QVERIFY(!v.cookies.contains("vantiro_session"));
+    v.cookies.insert("vantiro_session", old);
+    QCOMPARE(v.get(QStringLiteral("/edit?id=1")).headers.value("location"), QByteArray("/?ended=1"));
+    QCOMPARE(v.post(QStringLiteral("/add"), {{"csrf", token}, {"kind", "m3u"}, {"name", "Late"}, {"url", "http://h/l.m3u"}}, false).status, 303);
+    QCOMPARE(names(authenticate(svc, d.id).value("urls").toArray()), QStringList{"Family"});
+
+    QVERIFY(!svc.log().contains(password));
+    QVERIFY(!svc.log().contains(d.key));
+}
+
+void TestService::formsRefuseBadInput_data()
+{
+    QTest::addColumn<QStringList>("fields"); // name, value, name, value...; the form token is added unless "csrf" is given
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QString form = QStringLiteral("This form has expired or did not come from this site.");
+    QTest::addRow("no form token") << QStringList{"csrf", "", "kind", "m3u", "name", "A", "url", "http://h/a.m3u"} << 403 << form;
+    QTest::addRow("another form token") << QStringList{"csrf", QString(64, 'a'), "kind", "m3u", "name", "A", "url", "http://h/a.m3u"} << 403 << form;
+    QTest::addRow("empty name") << QStringList{"kind", "m3u", "name", "  ", "url", "http://h/a.m3u"} << 400 << "Enter a name.";
+    QTest::addRow("name too long") << QStringList{"kind", "m3u", "name", QString(201, 'n'), "url", "http://h/a.m3u"} << 400 << "The name is too long (200 characters at most).";
+    QTest::addRow("address not http") << QStringList{"kind", "m3u", "name", "A", "url", "ftp://h/a.m3u"} << 400 << "The address must start with http:// or https://.";
+    QTest::addRow("server without scheme") << QStringList{"kind", "xc", "name", "A", "server", "panel:8080", "username", "u", "password", "p"} << 400 << "The address must start with http:// or https://.";
+    QTest::addRow("account without password") << QStringList{"kind", "xc", "name", "A", "server", "http://p:8080", "username", "u", "password", ""} << 400 << "Enter the password.";
+    QTest::addRow("user name with &") << QStringList{"kind", "xc", "name", "A", "server", "http://p:8080", "username", "u&x=1", "password", "p"} << 400 << "Spaces and the characters & ? # / cannot be used here.";
+}
+
+void TestService::formsRefuseBadInput()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    ServiceServer svc;
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    const Device d = registerDevice(svc, QStringLiteral("WINDOWS-forms"));
+    Visitor v(svc);
+    QCOMPARE(v.signIn(d.mac, d.key), 303);
+    v.get(QStringLiteral("/"));
+    QList<QPair<QString, QString>> form;
+    for (int i = 0; i + 1 < fields.size(); i += 2)
+        form.append({fields[i], fields[i + 1]});
+    const HttpAnswer a = v.post(QStringLiteral("/add"), form, !fields.contains(QStringLiteral("csrf")));
+    QCOMPARE(a.status, status);
+    QVERIFY2(a.body.contains(message.toHtmlEscaped().toUtf8()), a.body.constData());
+    QCOMPARE(authenticate(svc, d.id).value("urls").toArray().size(), 0);
+}
+
+// Names and addresses are the user's text, from the player or the site:
+// they are shown as text, never as markup.
+void TestService::userTextIsShownAsText()
+{
+    ServiceServer svc;
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    const Device d = registerDevice(svc, QStringLiteral("WINDOWS-escape"));
+    const QStringList texts{"<script>alert(1)</script>", "\"><img src=x onerror=alert(1)>", "Tom & Jerry's"};
+    for (const QString &t : texts)
+        QCOMPARE(post(svc, "/playlists", playlistRequest(d.id, d.mac, "", t, "http://h/?q=" + t, "general")).status, 200);
+    Visitor v(svc);
+    QCOMPARE(v.signIn(d.mac, d.key), 303);
+    const QByteArray page = v.get(QStringLiteral("/")).body;
+    for (const QString &t : texts) {
+        const QByteArray escaped = t.toHtmlEscaped().replace('\'', "&#39;").toUtf8();
+        QVERIFY2(page.contains("<span class=\"name\">" + escaped + "</span>"), qPrintable(t));
+        QVERIFY(page.contains("http://h/?q=" + escaped));
+    }
+    QVERIFY(!page.contains("<script>") && !page.contains("<img"));
+}
+
+void TestService::siteLanguages_data()
+{
+    QTest::addColumn<QByteArray>("acceptLanguage");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("heading");
+    QTest::addRow("French browser") << QByteArray("fr-CA,fr;q=0.9,en;q=0.5") << "" << "Gérez vos playlists";
+    QTest::addRow("Spanish browser") << QByteArray("es") << "" << "Gestione sus listas";
+    QTest::addRow("a language the site lacks") << QByteArray("de-DE, en;q=0.5") << "" << "Manage your playlists";
+    QTest::addRow("a choice on the site wins") << QByteArray("fr") << "?lang=es" << "Gestione sus listas";
+}
+
+void TestService::siteLanguages()
+{
+    QFETCH(QByteArray, acceptLanguage);
+    QFETCH(QString, query);
+    QFETCH(QString, heading);
+    ServiceServer svc;
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    Visitor v(svc, acceptLanguage);
+    QVERIFY(v.get("/" + query).body.contains(heading.toUtf8()));
+    // The choice is remembered; the QR code's address fills in the MAC address.
+    const QByteArray qr = v.get(QStringLiteral("/?mac=02-ab-cd-ef-12-34")).body;
+    QVERIFY(qr.contains(heading.toUtf8()));
+    QVERIFY(qr.contains("value=\"02:AB:CD:EF:12:34\""));
+}
+
+QTEST_GUILESS_MAIN(TestService)
+#include "tst_service.moc"
