@@ -12,6 +12,7 @@ PKGS=(
   libbenchmark-dev libcpp-httplib-dev libssl-dev libexpat1-dev zlib1g-dev
   fonts-roboto xvfb xauth libgl1-mesa-dri mesa-utils dbus
   ffmpeg imagemagick librsvg2-bin
+  chromium chromium-driver python3-selenium wrk
 )
 missing=()
 for p in "${PKGS[@]}"; do
