@@ -5,6 +5,7 @@
 #include "src/service.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -158,6 +159,11 @@ int main(int argc, char **argv)
                      opt.host.c_str());
         return 2;
     }
+
+    // Every answer allocates and frees some tens of kilobytes on its
+    // thread; without this each free hands the pages back to the kernel and
+    // the next answer faults them in again (a third of the CPU time under load).
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
 
     // The database holds device keys and playlist passwords: only its owner may read it.
     umask(077);

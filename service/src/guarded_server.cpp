@@ -149,6 +149,9 @@ GuardedServer::GuardedServer(ServerLimits limits) : m_limits(limits)
     new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     set_payload_max_length(m_limits.maxBodyBytes);
     set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes: without this the body
+    // waits for the client's delayed acknowledgement (tens of milliseconds).
+    set_tcp_nodelay(true);
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock)

@@ -99,6 +99,18 @@ std::string playlistJson(const Playlist &p)
     return out;
 }
 
+// The "languages" list of every answer, with blanks after it up to whole
+// base64 groups, as base64.
+const std::string &languagesBase64()
+{
+    static const std::string b64 = [] {
+        std::string json = words::languagesJson();
+        json.append((3 - json.size() % 3) % 3, ' ');
+        return transport::toBase64(json);
+    }();
+    return b64;
+}
+
 bool parseId(const std::string &text, long long *id)
 {
     if (text.empty() || text.size() > 18)
@@ -200,20 +212,31 @@ void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::ve
         if (!registration)
             return jsonError(res, 500, "could not store the device");
 
-        std::string payload;
-        JsonWriter w(payload, false);
+        // JSON allows blanks between tokens: the text before the languages
+        // is padded to whole base64 groups, so the languages' base64, made
+        // once, joins the rest as it is.
+        std::string head;
+        JsonWriter w(head, false);
         w.beginObject()
             .kv("device_key", registration->device.deviceKey)
             .kv("mac_address", registration->device.macAddress)
-            .key("languages").raw(words::languagesJson())
-            .key("urls").beginArray();
+            .key("languages");
+        head.append((3 - head.size() % 3) % 3, ' ');
+        std::string tail;
+        JsonWriter t(tail, false);
+        t.beginObject().key("urls").beginArray();
         for (const Playlist &p : registration->playlists)
-            w.raw(playlistJson(p));
-        w.endArray().endObject();
+            t.raw(playlistJson(p));
+        t.endArray().endObject();
+        tail[0] = ','; // continues the object that `head` opened
 
+        const std::string text =
+            transport::scramble(transport::toBase64(head) + languagesBase64() + transport::toBase64(tail));
         std::string out;
-        JsonWriter o(out, false);
-        o.beginObject().kv("data", transport::encode(payload)).endObject();
+        out.reserve(text.size() + 12);
+        // The transport text holds only letters, digits, "+", "/" and "=":
+        // nothing in it needs escaping.
+        out.append("{\"data\":\"").append(text).append("\"}");
         res.set_content(out, "application/json");
     });
 

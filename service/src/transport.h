@@ -10,6 +10,8 @@ namespace transport {
 
 // Standard (padded) base64 of the bytes of `json`, with filler inserted.
 std::string encode(const std::string &json);
+// The same from the base64 text itself (at least 44 characters long).
+std::string scramble(const std::string &base64);
 
 // The JSON text carried by `text`; nothing when the text is malformed (a marker
 // outside the alphabet, too short, an empty head or tail, or invalid base64).
