@@ -91,6 +91,8 @@ def main():
     try:
         from selenium.common.exceptions import NoAlertPresentException
         from selenium.webdriver.common.by import By
+        from selenium.webdriver.support.expected_conditions import staleness_of
+        from selenium.webdriver.support.ui import WebDriverWait
     except ImportError:
         print("SKIP: python3-selenium is not installed")
         return SKIP
@@ -116,6 +118,12 @@ def main():
             driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
             print("screenshot", path)
 
+        def follow(element):
+            # Clicks a button or link and waits for the page it leads to.
+            page = driver.find_element(By.TAG_NAME, "html")
+            element.click()
+            WebDriverWait(driver, 15).until(staleness_of(page))
+
         def notice():
             return driver.find_element(By.CSS_SELECTOR, "p.notice").text
 
@@ -135,7 +143,7 @@ def main():
         shot("sign-in")
         shot("sign-in", phone=True)
         driver.find_element(By.ID, "key").send_keys(key)
-        driver.find_element(By.CSS_SELECTOR, "form[action='/login'] button").click()
+        follow(driver.find_element(By.CSS_SELECTOR, "form[action='/login'] button"))
         assert driver.find_element(By.TAG_NAME, "h1").text == "Device " + mac, driver.page_source
 
         # An Xtream Codes account added on the site arrives in the player's list.
@@ -145,7 +153,7 @@ def main():
         driver.find_element(By.ID, "xc-username").send_keys("ann")
         driver.find_element(By.ID, "xc-password").send_keys("s3cret-PW")
         driver.find_element(By.ID, "xc-protected").click()
-        driver.find_element(By.CSS_SELECTOR, "#add-xc button[type=submit]").click()
+        follow(driver.find_element(By.CSS_SELECTOR, "#add-xc button[type=submit]"))
         assert notice() == "Playlist added.", notice()
         assert "s3cret-PW" not in driver.page_source
         urls = listed(device_id)
@@ -158,7 +166,7 @@ def main():
         driver.find_element(By.CSS_SELECTOR, "#add-m3u summary").click()
         driver.find_element(By.ID, "m3u-name").send_keys(script_name)
         driver.find_element(By.ID, "m3u-url").send_keys("http://example.com/family.m3u")
-        driver.find_element(By.CSS_SELECTOR, "#add-m3u button[type=submit]").click()
+        follow(driver.find_element(By.CSS_SELECTOR, "#add-m3u button[type=submit]"))
         assert card_names() == ["Sports", script_name], card_names()
         assert not driver.find_elements(By.CSS_SELECTOR, ".card b")
         try:
@@ -171,21 +179,21 @@ def main():
         shot("playlists", phone=True)
 
         # Rename through the edit form; the password stays.
-        driver.find_element(By.CSS_SELECTOR, "#playlist-%d a[href^='/edit']" % sports).click()
+        follow(driver.find_element(By.CSS_SELECTOR, "#playlist-%d a[href^='/edit']" % sports))
         assert driver.find_element(By.ID, "edit-password").get_attribute("value") == ""
         shot("edit", phone=True)
         name = driver.find_element(By.ID, "edit-name")
         name.clear()
         name.send_keys("Sports HD")
-        driver.find_element(By.CSS_SELECTOR, "form[action='/edit'] button[type=submit]").click()
+        follow(driver.find_element(By.CSS_SELECTOR, "form[action='/edit'] button[type=submit]"))
         assert notice() == "Playlist saved.", notice()
         urls = listed(device_id)
         assert urls[0]["name"] == "Sports HD" and urls[0]["url"].endswith("password=s3cret-PW"), urls
 
         # Delete, after the question.
-        driver.find_element(By.CSS_SELECTOR, "#playlist-%d a[href^='/delete']" % sports).click()
+        follow(driver.find_element(By.CSS_SELECTOR, "#playlist-%d a[href^='/delete']" % sports))
         assert "Sports HD" in driver.find_element(By.TAG_NAME, "p").text
-        driver.find_element(By.CSS_SELECTOR, "form[action='/delete'] button").click()
+        follow(driver.find_element(By.CSS_SELECTOR, "form[action='/delete'] button"))
         assert notice() == "Playlist deleted.", notice()
         assert [u["name"] for u in listed(device_id)] == [script_name]
 
@@ -194,7 +202,7 @@ def main():
         driver.execute_script("document.querySelector('#add-m3u input[name=csrf]').remove()")
         driver.find_element(By.ID, "m3u-name").send_keys("Forged")
         driver.find_element(By.ID, "m3u-url").send_keys("http://example.com/forged.m3u")
-        driver.find_element(By.CSS_SELECTOR, "#add-m3u button[type=submit]").click()
+        follow(driver.find_element(By.CSS_SELECTOR, "#add-m3u button[type=submit]"))
         assert "This form has expired or did not come from this site." in driver.page_source
         assert [u["name"] for u in listed(device_id)] == [script_name]
 
@@ -204,7 +212,7 @@ def main():
         for attempt in range(6):
             driver.get(base + "/?mac=" + mac)
             driver.find_element(By.ID, "key").send_keys(key if attempt == 5 else wrong)
-            driver.find_element(By.CSS_SELECTOR, "form[action='/login'] button").click()
+            follow(driver.find_element(By.CSS_SELECTOR, "form[action='/login'] button"))
             expected = ("The MAC address or the device key is wrong." if attempt < 4
                         else "Too many wrong attempts. Try again in 1 min.")
             assert notice() == expected, (attempt, notice())
