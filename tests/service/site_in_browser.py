@@ -91,7 +91,7 @@ def main():
     try:
         from selenium.common.exceptions import NoAlertPresentException
         from selenium.webdriver.common.by import By
-        from selenium.webdriver.support.expected_conditions import staleness_of
+        from selenium.common.exceptions import WebDriverException
         from selenium.webdriver.support.ui import WebDriverWait
     except ImportError:
         print("SKIP: python3-selenium is not installed")
@@ -120,9 +120,10 @@ def main():
 
         def follow(element):
             # Clicks a button or link and waits for the page it leads to.
-            page = driver.find_element(By.TAG_NAME, "html")
+            driver.execute_script("window.leftBehind = true")
             element.click()
-            WebDriverWait(driver, 15).until(staleness_of(page))
+            WebDriverWait(driver, 15, ignored_exceptions=[WebDriverException]).until(
+                lambda d: d.execute_script("return !window.leftBehind && document.readyState === 'complete'"))
 
         def notice():
             return driver.find_element(By.CSS_SELECTOR, "p.notice").text

@@ -231,9 +231,11 @@ void TestService::playersClientRegistersAndEdits()
     auto &repo = getIt<PlaylistRepository>();
     repo.setHomeDelayMs(0);
 
+    // The start opens the device's one playlist; the opening ends with its catalogue.
     QCoro::waitFor(repo.load(env.context.get()));
-    QTRY_COMPARE(env.playlists().state().playlistsOrEmpty().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(), QStringLiteral("ContentProcessStatus.LOADED"), 30000);
     env.settle();
+    QCOMPARE(env.playlists().state().playlistsOrEmpty().size(), 1);
     const QString mac = appValues().macAddress;
     QVERIFY(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$")).match(mac).hasMatch());
     QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(appValues().deviceKey).hasMatch());
@@ -246,7 +248,11 @@ void TestService::playersClientRegistersAndEdits()
     QVERIFY(QCoro::waitFor(repo.editPlaylist(env.context.get(), mine, QStringLiteral("Renommée"),
                                              m_media.xtreamPlaylistUrl(), QStringLiteral("xc"))));
     env.settle();
+    // Deleting the open playlist opens its neighbour.
     QVERIFY(QCoro::waitFor(repo.deletePlaylist(env.context.get(), welcome)));
+    QTRY_COMPARE_WITH_TIMEOUT(env.playlists().selectedPlaylistId(), mine, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(env.storage().currentPlaylistStoreName(), mine, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(), QStringLiteral("ContentProcessStatus.LOADED"), 30000);
     env.settle();
 
     // The service holds what the player shows; the same device keeps its address and key.
