@@ -22,13 +22,22 @@ case "${VANTIRO_DEMO_SIZE:-}" in
   *[!0-9]*) echo "VANTIRO_DEMO_SIZE is \"big\" or a number" >&2; exit 2 ;;
   *) CATALOG=(--catalog generated --size "$VANTIRO_DEMO_SIZE") ;;
 esac
-# Waits until something listens on 127.0.0.1:$1 (at most 30 s).
-wait_port() { for _ in $(seq 300); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+# Waits until process $2 listens on 127.0.0.1:$1 (at most 30 s); fails when it
+# ended (a port taken by another program, a data folder it cannot use).
+wait_port() {
+  for _ in $(seq 300); do
+    kill -0 "$2" 2>/dev/null || { echo "$3 did not start (port $1)" >&2; return 1; }
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "$3 does not answer on port $1" >&2
+  return 1
+}
 if [ -x "$BUILD_DIR/vantiro-devserver" ]; then
   "$BUILD_DIR/vantiro-devserver" --port "$PORT" --media "$BUILD_DIR/media" --data "$DATA/devserver" \
     "${CATALOG[@]}" &
   pids+=($!)
-  wait_port "$PORT"
+  wait_port "$PORT" $! vantiro-devserver
 fi
 # A device seen for the first time gets the stand-in panel's demo account and
 # its plain M3U list.
@@ -36,7 +45,7 @@ fi
   --starter-playlist "xc,Demo Xtream,http://127.0.0.1:$PORT/get.php?username=demo&password=demo&type=m3u_plus&output=ts" \
   --starter-playlist "general,Demo M3U,http://127.0.0.1:$PORT/lists/demo.m3u" &
 pids+=($!)
-wait_port "$SERVICE_PORT"
+wait_port "$SERVICE_PORT" $! vantiro-service
 echo "Playlist web site: http://127.0.0.1:$SERVICE_PORT/"
 cat > "$DATA/.env" <<ENV
 IS_DEV=1

@@ -2,22 +2,18 @@
 // where users manage their devices' playlists. See README.md.
 
 #include "src/guarded_server.h"
+#include "src/server_process.h"
 #include "src/service.h"
 
 #include <arpa/inet.h>
 #include <malloc.h>
-#include <pthread.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -168,25 +164,10 @@ int main(int argc, char **argv)
     // The database holds device keys and playlist passwords: only its owner may read it.
     umask(077);
     sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    if (opt.dieWithParent) {
-        const pid_t parent = getppid();
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            return 0;
-    }
-
-    std::error_code ec;
-    std::filesystem::create_directories(opt.dataDir, ec);
-    if (ec) {
-        std::fprintf(stderr, "vantiro-service: cannot create %s: %s\n", opt.dataDir.c_str(), ec.message().c_str());
+    if (!service::process::prepare(opt.dieWithParent, &signals))
+        return 0;
+    if (!service::process::makeDataFolder(opt.dataDir, "vantiro-service"))
         return 1;
-    }
     opt.service.databasePath = (std::filesystem::path(opt.dataDir) / "vantiro-service.sqlite").string();
     // A file made before (or by hand) is closed to others too; SQLite gives
     // its journal files the file's own permissions.
@@ -201,31 +182,15 @@ int main(int argc, char **argv)
     service::GuardedServer server(opt.limits);
     svc.registerRoutes(server);
     service::installServerHandlers(server, opt.logRequests, opt.service.site.trustProxy);
-    int port = opt.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(opt.host);
-        if (port <= 0) {
-            std::fprintf(stderr, "vantiro-service: cannot bind %s\n", opt.host.c_str());
-            return 1;
-        }
-    } else if (!server.bind_to_port(opt.host, port)) {
-        std::fprintf(stderr, "vantiro-service: cannot bind %s:%d\n", opt.host.c_str(), port);
+    const int port = service::process::bind(server, opt.host, opt.port, "vantiro-service");
+    if (port < 0)
         return 1;
-    }
-
-    std::thread signalThread([&] {
-        int sig = 0;
-        sigwait(&signals, &sig);
-        server.stop();
-    });
 
     std::printf("LISTENING %d\n", port);
     std::fflush(stdout);
     std::fprintf(stderr, "vantiro-service: serving http://%s:%d (data %s)\n", opt.host.c_str(), port,
                  opt.service.databasePath.c_str());
 
-    const bool ok = server.listen_after_bind();
-    pthread_kill(signalThread.native_handle(), SIGTERM);
-    signalThread.join();
+    const bool ok = service::process::serveUntilSignal(server, signals);
     return ok ? 0 : 1;
 }

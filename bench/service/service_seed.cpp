@@ -4,8 +4,8 @@
 //     service-seed DIR DEVICES PLAYLISTS SCRIPT.lua
 //
 // Devices are "WINDOWS-bench-<n>"; the script cycles through the request
-// bodies of up to 2000 of them, picked evenly. The first device's MAC address
-// and key are printed (for signing in to the web site).
+// bodies of all of them, so every request looks up another device. The first
+// device's MAC address and key are printed (for signing in to the web site).
 
 #include "device_store.h"
 #include "transport.h"
@@ -40,7 +40,6 @@ int main(int argc, char **argv)
 
     std::ofstream lua(argv[4]);
     lua << "wrk.method = \"POST\"\nwrk.headers[\"Content-Type\"] = \"application/json\"\nlocal bodies = {\n";
-    const int step = std::max(1, devices / 2000);
     for (int n = 0; n < devices; ++n) {
         const std::string id = "WINDOWS-bench-" + std::to_string(n);
         const auto registered = store.authenticate(id, "windows", "1.0.0", lists);
@@ -50,11 +49,9 @@ int main(int argc, char **argv)
         }
         if (n == 0)
             std::printf("%s %s\n", registered->device.macAddress.c_str(), registered->device.deviceKey.c_str());
-        if (n % step == 0) {
-            const std::string request = "{\"app_device_id\":\"" + transport::toBase64(id)
-                + "\",\"app_type\":\"windows\",\"version\":\"1.0.0\"}";
-            lua << "  '{\"data\":\"" << transport::encode(request) << "\"}',\n";
-        }
+        const std::string request = "{\"app_device_id\":\"" + transport::toBase64(id)
+            + "\",\"app_type\":\"windows\",\"version\":\"1.0.0\"}";
+        lua << "  '{\"data\":\"" << transport::encode(request) << "\"}',\n";
     }
     lua << "}\nlocal i = 0\nrequest = function()\n  i = i % #bodies + 1\n"
            "  return wrk.format(nil, \"/authenticate\", nil, bodies[i])\nend\n";

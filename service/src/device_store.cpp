@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -172,6 +173,15 @@ long long insertPlaylist(sqlite3 *db, long long deviceRow, const PlaylistFields 
 }
 
 } // namespace
+
+bool parsePlaylistId(const std::string &text, long long *id)
+{
+    if (text.empty() || text.size() > 18
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    *id = std::stoll(text);
+    return true;
+}
 
 // A read of several statements that sees one state of the file.
 class DeviceStore::Reader {

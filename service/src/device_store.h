@@ -32,6 +32,10 @@ struct PlaylistFields {
     std::optional<bool> isProtected; // unchanged when not given
 };
 
+// A playlist id as requests carry it (decimal digits only); false for
+// anything else, so no other text reaches a lookup.
+bool parsePlaylistId(const std::string &text, long long *id);
+
 // The devices, each with its MAC-style address, device key and playlists, in
 // one SQLite file. The file is created on first open and its schema brought up
 // to date; every change is one transaction, committed to disk before the call

@@ -111,17 +111,6 @@ const std::string &languagesBase64()
     return b64;
 }
 
-bool parseId(const std::string &text, long long *id)
-{
-    if (text.empty() || text.size() > 18)
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    *id = std::stoll(text);
-    return true;
-}
-
 // Shared checks of the playlist requests: a well-formed body, a known device
 // and its own MAC address (the address identifies the device to its owner,
 // so a request must carry the one the device was given).
@@ -255,7 +244,7 @@ void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::ve
             result = store.addPlaylist(request->device.row, fields, &stored);
         } else {
             long long id = 0;
-            if (!parseId(request->playlistId, &id))
+            if (!parsePlaylistId(request->playlistId, &id))
                 return jsonError(res, 400, "\"playlist_id\" must be a playlist id or empty");
             // The player refuses to edit a protected playlist; so does the service.
             result = store.updatePlaylist(request->device.row, id, fields, true, &stored);
@@ -270,7 +259,7 @@ void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::ve
         if (!request)
             return;
         long long id = 0;
-        if (!parseId(request->playlistId, &id))
+        if (!parsePlaylistId(request->playlistId, &id))
             return jsonError(res, 400, "\"playlist_id\" must be a playlist id");
         const DeviceStore::Result result = store.deletePlaylist(request->device.row, id);
         if (result != DeviceStore::Result::Ok)

@@ -92,15 +92,6 @@ bool isDeviceKey(const std::string &key)
     return key.size() == 6 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool parseId(const std::string &text, long long *id)
-{
-    if (text.empty() || text.size() > 18
-        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    *id = std::stoll(text);
-    return true;
-}
-
 // User names and passwords go into the address as they are, and the player
 // takes them apart again at "&" and "/" (and stops at "?" or "#").
 bool accountTextOk(const std::string &s)
@@ -312,13 +303,13 @@ void playlistFields(std::string &out, Lang lang, const std::string &prefix, cons
     out += form.xtream ? "xc" : "m3u";
     out += "\">\n";
     notice(out, form.errors.count("") ? form.errors.at("") : std::string(), true);
-    input(out, {id("name"), "name", site::text(lang, "name"), form.name, "text", "maxlength=\"200\" required"},
+    input(out, {id("name"), "name", site::text(lang, "playlist_name"), form.name, "text", "maxlength=\"200\" required"},
           form.errors);
     if (form.xtream) {
-        input(out, {id("server"), "server", site::text(lang, "server"), form.server, "url",
+        input(out, {id("server"), "server", site::text(lang, "url_post"), form.server, "url",
                     "placeholder=\"http://example.com:8080\" autocomplete=\"off\" required"},
               form.errors);
-        input(out, {id("username"), "username", site::text(lang, "username"), form.username, "text",
+        input(out, {id("username"), "username", site::text(lang, "user_name"), form.username, "text",
                     "autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\" required"},
               form.errors);
         // The password is never written into the page: an edited account
@@ -544,7 +535,7 @@ void Site::devicePage(httplib::Response &res, const Visit &v, const std::string 
         hiddenToken(main, v.session->formToken);
         playlistFields(main, lang, xtream ? "xc" : "m3u", form);
         main += "<button type=\"submit\">";
-        main += escape(site::text(lang, "add"));
+        main += escape(site::text(lang, "add_playlist"));
         main += "</button>\n</form>\n</details>\n";
     }
     main += "</section>\n";
@@ -681,15 +672,20 @@ void Site::add(const httplib::Request &req, httplib::Response &res)
     redirect(res, "/?done=added");
 }
 
+std::optional<Playlist> Site::requestedPlaylist(const httplib::Request &req, const Visit &v)
+{
+    long long id = 0;
+    if (!parsePlaylistId(req.get_param_value("id"), &id))
+        return std::nullopt;
+    return m_store.playlist(v.session->deviceRow, id);
+}
+
 void Site::editPage(const httplib::Request &req, httplib::Response &res)
 {
     const Visit v = visit(req, res);
     if (!authorisePage(res, v))
         return;
-    long long id = 0;
-    std::optional<Playlist> p;
-    if (parseId(req.get_param_value("id"), &id))
-        p = m_store.playlist(v.session->deviceRow, id);
+    const std::optional<Playlist> p = requestedPlaylist(req, v);
     if (!p)
         return messagePage(res, v, 404, "err_not_found");
     Form form = Form::of(*p);
@@ -710,10 +706,7 @@ void Site::edit(const httplib::Request &req, httplib::Response &res)
     Visit v = visit(req, res);
     if (!authorisePost(req, res, v))
         return;
-    long long id = 0;
-    std::optional<Playlist> p;
-    if (parseId(req.get_param_value("id"), &id))
-        p = m_store.playlist(v.session->deviceRow, id);
+    const std::optional<Playlist> p = requestedPlaylist(req, v);
     if (!p)
         return messagePage(res, v, 404, "err_not_found");
     const Form previous = Form::of(*p);
@@ -723,7 +716,7 @@ void Site::edit(const httplib::Request &req, httplib::Response &res)
         return editForm(res, v, *p, form);
     }
     Playlist stored;
-    const auto result = m_store.updatePlaylist(v.session->deviceRow, id, form.fields(), false, &stored);
+    const auto result = m_store.updatePlaylist(v.session->deviceRow, p->id, form.fields(), false, &stored);
     if (result == DeviceStore::Result::NotFound)
         return messagePage(res, v, 404, "err_not_found");
     if (result != DeviceStore::Result::Ok)
@@ -736,10 +729,7 @@ void Site::deletePage(const httplib::Request &req, httplib::Response &res)
     const Visit v = visit(req, res);
     if (!authorisePage(res, v))
         return;
-    long long id = 0;
-    std::optional<Playlist> p;
-    if (parseId(req.get_param_value("id"), &id))
-        p = m_store.playlist(v.session->deviceRow, id);
+    const std::optional<Playlist> p = requestedPlaylist(req, v);
     if (!p)
         return messagePage(res, v, 404, "err_not_found");
     const Lang lang = v.lang;
@@ -765,7 +755,7 @@ void Site::remove(const httplib::Request &req, httplib::Response &res)
     if (!authorisePost(req, res, v))
         return;
     long long id = 0;
-    if (!parseId(req.get_param_value("id"), &id))
+    if (!parsePlaylistId(req.get_param_value("id"), &id))
         return messagePage(res, v, 404, "err_not_found");
     const auto result = m_store.deletePlaylist(v.session->deviceRow, id);
     if (result == DeviceStore::Result::NotFound)

@@ -55,6 +55,8 @@ private:
 
     // The signed-in visit of a form post with its form token, else the answer is set.
     bool authorisePost(const httplib::Request &req, httplib::Response &res, Visit &v);
+    // The signed-in visit's playlist named by the request's "id", if it has one.
+    std::optional<Playlist> requestedPlaylist(const httplib::Request &req, const Visit &v);
     // The signed-in visit of a page, else a redirect to sign-in is set.
     bool authorisePage(httplib::Response &res, const Visit &v);
 

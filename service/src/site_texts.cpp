@@ -1,5 +1,7 @@
 #include "site_texts.h"
 
+#include "words.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -9,23 +11,18 @@ namespace service::site {
 
 namespace {
 
-struct Entry {
-    const char *key;
-    const char *en;
-    const char *fr;
-    const char *es;
-};
+using words::Entry;
 
-// The words the player uses for the same things (its screens and settings)
-// are kept, so a user finds on the site what the player showed.
+// The site's own texts. Whatever the player names too (its labels for the MAC
+// address, the device key, the playlist fields, edit and delete) is taken
+// from the player's word table, so a user finds on the site what the player
+// showed.
 const Entry kTexts[] = {
     {"title", "Vantiro Player Pro playlists", "Playlists de Vantiro Player Pro", "Listas de Vantiro Player Pro"},
     {"sign_in_heading", "Manage your playlists", "Gérez vos playlists", "Gestione sus listas"},
     {"sign_in_intro", "Enter the MAC address and the device key that the player shows on its playlist screen.",
      "Saisissez l'adresse MAC et la clé de l'appareil affichées par le lecteur sur son écran des playlists.",
      "Introduzca la dirección MAC y la clave del dispositivo que el reproductor muestra en su pantalla de listas."},
-    {"mac_address", "Mac Address", "Adresse MAC", "Dirección MAC"},
-    {"device_key", "Device Key", "Clé de l'appareil", "Clave del dispositivo"},
     {"sign_in", "Sign in", "Se connecter", "Entrar"},
     {"sign_out", "Sign out", "Se déconnecter", "Salir"},
     {"wrong_key", "The MAC address or the device key is wrong.",
@@ -57,22 +54,14 @@ const Entry kTexts[] = {
     {"protected_hint", "The player hides the address of a protected playlist and does not let it be edited there.",
      "Le lecteur masque l'adresse d'une playlist protégée et ne permet pas de la modifier.",
      "El reproductor oculta la dirección de una lista protegida y no permite editarla allí."},
-    {"edit", "Edit", "Modifier", "Editar"},
-    {"delete", "Delete", "Supprimer", "Eliminar"},
     {"add_heading", "Add a playlist", "Ajouter une playlist", "Añadir una lista"},
     {"add_m3u", "Add an M3U address", "Ajouter une adresse M3U", "Añadir una dirección M3U"},
     {"add_xc", "Add an Xtream Codes account", "Ajouter un compte Xtream Codes", "Añadir una cuenta Xtream Codes"},
-    {"name", "Playlist Name", "Nom de la playlist", "Nombre de la lista"},
     {"address", "M3U address", "Adresse M3U", "Dirección M3U"},
-    {"server", "URL + Port", "URL + port", "URL + puerto"},
-    {"username", "Username", "Nom d'utilisateur", "Usuario"},
-    {"password", "Password", "Mot de passe", "Contraseña"},
     {"password_keep", "Leave empty to keep the current password.",
      "Laissez vide pour garder le mot de passe actuel.", "Déjelo vacío para conservar la contraseña actual."},
     {"user_label", "User {}", "Utilisateur {}", "Usuario {}"},
-    {"add", "Add Playlist", "Ajouter la playlist", "Añadir lista"},
     {"save", "Save", "Enregistrer", "Guardar"},
-    {"cancel", "Cancel", "Annuler", "Cancelar"},
     {"edit_heading", "Edit playlist", "Modifier la playlist", "Editar lista"},
     {"switch_to_xc", "Make it an Xtream Codes account", "En faire un compte Xtream Codes",
      "Convertirla en una cuenta Xtream Codes"},
@@ -105,15 +94,16 @@ const Entry kTexts[] = {
     {"done_added", "Playlist added.", "Playlist ajoutée.", "Lista añadida."},
     {"done_saved", "Playlist saved.", "Playlist enregistrée.", "Lista guardada."},
     {"done_deleted", "Playlist deleted.", "Playlist supprimée.", "Lista eliminada."},
-    {"back", "Back", "Retour", "Atrás"},
 };
 
 const std::unordered_map<std::string_view, const Entry *> &index()
 {
     static const auto map = [] {
         std::unordered_map<std::string_view, const Entry *> m;
-        for (const Entry &e : kTexts)
+        for (const Entry &e : words::table())
             m.emplace(e.key, &e);
+        for (const Entry &e : kTexts)
+            m.insert_or_assign(e.key, &e);
         return m;
     }();
     return map;

@@ -22,7 +22,8 @@ bool fromCode(std::string_view code, Lang *lang);
 // The first language of an Accept-Language header the site has; English otherwise.
 Lang fromAcceptLanguage(std::string_view header);
 
-// The text of `key` (one of the keys of site_texts.cpp) in `lang`.
+// The text of `key` in `lang`: one of the site's own keys (site_texts.cpp) or
+// a word key of the player's table (words.cpp).
 const char *text(Lang lang, std::string_view key);
 
 // `pattern` with "{}" replaced by `value`.

@@ -7,22 +7,18 @@
 #include "panel.h"
 #include "tmdb.h"
 
+#include "server_process.h"
 #include "service.h"
 
 #include <httplib.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <pthread.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -146,30 +142,11 @@ int main(int argc, char **argv)
         return 2;
     const Options opt = *parsed;
 
-    // Signals are taken by one thread with sigwait, so that stopping the
-    // server never happens inside a signal handler.
     sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    if (opt.dieWithParent) {
-        // A test that crashes must not leave its server behind: the parent's
-        // end sends SIGTERM, which the signal thread turns into a clean stop.
-        const pid_t parent = getppid();
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            return 0;
-    }
-
-    std::error_code ec;
-    std::filesystem::create_directories(opt.dataDir, ec);
-    if (ec) {
-        std::fprintf(stderr, "vantiro-devserver: cannot create %s: %s\n", opt.dataDir.c_str(), ec.message().c_str());
+    if (!service::process::prepare(opt.dieWithParent, &signals))
+        return 0;
+    if (!service::process::makeDataFolder(opt.dataDir, "vantiro-devserver"))
         return 1;
-    }
     if (!std::filesystem::is_directory(opt.mediaDir))
         std::fprintf(stderr, "vantiro-devserver: warning: media folder %s is missing (run scripts/gen-media.sh)\n",
                      opt.mediaDir.c_str());
@@ -181,17 +158,9 @@ int main(int argc, char **argv)
     server.set_write_timeout(60, 0);
     server.set_payload_max_length(1 << 20);
 
-    int port = opt.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(opt.host);
-        if (port <= 0) {
-            std::fprintf(stderr, "vantiro-devserver: cannot bind %s\n", opt.host.c_str());
-            return 1;
-        }
-    } else if (!server.bind_to_port(opt.host, port)) {
-        std::fprintf(stderr, "vantiro-devserver: cannot bind %s:%d\n", opt.host.c_str(), port);
+    const int port = service::process::bind(server, opt.host, opt.port, "vantiro-devserver");
+    if (port < 0)
         return 1;
-    }
     const std::string baseUrl = !opt.publicUrl.empty() ? opt.publicUrl
                                                        : "http://" + opt.host + ":" + std::to_string(port);
 
@@ -229,24 +198,11 @@ int main(int argc, char **argv)
         });
     }
 
-    std::thread signalThread([&] {
-        int sig = 0;
-        sigwait(&signals, &sig);
-        stopping = true;
-        server.stop();
-    });
-
     std::printf("LISTENING %d\n", port);
     std::fflush(stdout);
     std::fprintf(stderr, "vantiro-devserver: %s (catalogue %s%s)\n", baseUrl.c_str(), opt.catalog.c_str(),
                  opt.demo ? ", demo" : "");
 
-    const bool ok = server.listen_after_bind();
-    stopping = true;
-    if (signalThread.joinable()) {
-        // Wake the signal thread if the server ended on its own.
-        pthread_kill(signalThread.native_handle(), SIGTERM);
-        signalThread.join();
-    }
+    const bool ok = service::process::serveUntilSignal(server, signals, [&] { stopping = true; });
     return ok ? 0 : 1;
 }

@@ -1,0 +1,72 @@
+#include "server_process.h"
+
+#include <httplib.h>
+
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace service::process {
+
+bool prepare(bool dieWithParent, sigset_t *stopSignals)
+{
+    sigemptyset(stopSignals);
+    sigaddset(stopSignals, SIGTERM);
+    sigaddset(stopSignals, SIGINT);
+    sigaddset(stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!dieWithParent)
+        return true;
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    return getppid() == parent;
+}
+
+bool makeDataFolder(const std::string &dir, const char *program)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec)
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", program, dir.c_str(), ec.message().c_str());
+    return !ec;
+}
+
+int bind(httplib::Server &server, const std::string &host, int port, const char *program)
+{
+    if (port == 0) {
+        port = server.bind_to_any_port(host);
+        if (port > 0)
+            return port;
+        std::fprintf(stderr, "%s: cannot bind %s\n", program, host.c_str());
+        return -1;
+    }
+    if (server.bind_to_port(host, port))
+        return port;
+    std::fprintf(stderr, "%s: cannot bind %s:%d\n", program, host.c_str(), port);
+    return -1;
+}
+
+bool serveUntilSignal(httplib::Server &server, const sigset_t &stopSignals, const std::function<void()> &onStop)
+{
+    std::thread signalThread([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        if (onStop)
+            onStop();
+        server.stop();
+    });
+    const bool ok = server.listen_after_bind();
+    if (onStop)
+        onStop();
+    // Wakes the signal thread when the server ended on its own.
+    pthread_kill(signalThread.native_handle(), SIGTERM);
+    signalThread.join();
+    return ok;
+}
+
+} // namespace service::process

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+// What a server program (vantiro-service, the devserver) does around its
+// routes: signals, its data folder, binding and running until told to stop.
+namespace service::process {
+
+// Blocks SIGTERM, SIGINT and SIGHUP in every thread, so that one thread takes
+// them with sigwait and a stop never runs inside a signal handler, and ignores
+// SIGPIPE. With `dieWithParent` the end of the parent sends SIGTERM: a test
+// that crashes leaves no server behind. False when the parent is gone already.
+bool prepare(bool dieWithParent, sigset_t *stopSignals);
+
+// Creates `dir` and its parents; false with a line on stderr.
+bool makeDataFolder(const std::string &dir, const char *program);
+
+// Binds to host:port (0 picks a free port); the port, or -1 with a line on stderr.
+int bind(httplib::Server &server, const std::string &host, int port, const char *program);
+
+// Serves until one of `stopSignals` arrives, then calls `onStop` and stops the
+// server. False when the server ended on an error of its own.
+bool serveUntilSignal(httplib::Server &server, const sigset_t &stopSignals, const std::function<void()> &onStop = {});
+
+} // namespace service::process
