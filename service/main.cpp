@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr const char *kProgram = "vantiro-service";
+
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8766;
@@ -53,24 +55,11 @@ std::optional<Options> parse(int argc, char **argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](std::string *out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "vantiro-service: %s needs a value\n", a.c_str());
+        auto value = [&](std::string *out) { return service::process::optionValue(argc, argv, &i, kProgram, out); };
+        auto number = [&](long long lo, long long hi, int *out) {
+            long long n = 0;
+            if (!service::process::optionNumber(argc, argv, &i, kProgram, lo, hi, &n))
                 return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        auto number = [&](long lo, long hi, int *out) {
-            std::string v;
-            if (!value(&v))
-                return false;
-            char *end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || n < lo || n > hi) {
-                std::fprintf(stderr, "vantiro-service: bad value for %s: %s\n", a.c_str(), v.c_str());
-                return false;
-            }
             *out = static_cast<int>(n);
             return true;
         };
@@ -166,7 +155,7 @@ int main(int argc, char **argv)
     sigset_t signals;
     if (!service::process::prepare(opt.dieWithParent, &signals))
         return 0;
-    if (!service::process::makeDataFolder(opt.dataDir, "vantiro-service"))
+    if (!service::process::makeDataFolder(opt.dataDir, kProgram))
         return 1;
     opt.service.databasePath = (std::filesystem::path(opt.dataDir) / "vantiro-service.sqlite").string();
     // A file made before (or by hand) is closed to others too; SQLite gives
@@ -182,7 +171,7 @@ int main(int argc, char **argv)
     service::GuardedServer server(opt.limits);
     svc.registerRoutes(server);
     service::installServerHandlers(server, opt.logRequests, opt.service.site.trustProxy);
-    const int port = service::process::bind(server, opt.host, opt.port, "vantiro-service");
+    const int port = service::process::bind(server, opt.host, opt.port, kProgram);
     if (port < 0)
         return 1;
 

@@ -7,10 +7,36 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 namespace service::process {
+
+bool optionValue(int argc, char **argv, int *i, const char *program, std::string *out)
+{
+    if (*i + 1 >= argc) {
+        std::fprintf(stderr, "%s: %s needs a value\n", program, argv[*i]);
+        return false;
+    }
+    *out = argv[++*i];
+    return true;
+}
+
+bool optionNumber(int argc, char **argv, int *i, const char *program, long long lo, long long hi, long long *out)
+{
+    std::string v;
+    if (!optionValue(argc, argv, i, program, &v))
+        return false;
+    char *end = nullptr;
+    const long long n = std::strtoll(v.c_str(), &end, 10);
+    if (v.empty() || *end != '\0' || n < lo || n > hi) {
+        std::fprintf(stderr, "%s: bad value for %s: %s\n", program, argv[*i - 1], v.c_str());
+        return false;
+    }
+    *out = n;
+    return true;
+}
 
 bool prepare(bool dieWithParent, sigset_t *stopSignals)
 {

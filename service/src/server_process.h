@@ -9,8 +9,15 @@ class Server;
 }
 
 // What a server program (vantiro-service, the devserver) does around its
-// routes: signals, its data folder, binding and running until told to stop.
+// routes: options, signals, its data folder, binding and running until told
+// to stop.
 namespace service::process {
+
+// The value of the option at argv[*i], taken from the next argument (*i moves
+// on to it); false with a line on stderr when there is none.
+bool optionValue(int argc, char **argv, int *i, const char *program, std::string *out);
+// The same for a whole number from lo to hi.
+bool optionNumber(int argc, char **argv, int *i, const char *program, long long lo, long long hi, long long *out);
 
 // Blocks SIGTERM, SIGINT and SIGHUP in every thread, so that one thread takes
 // them with sigwait and a stop never runs inside a signal handler, and ignores

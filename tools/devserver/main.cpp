@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr const char *kProgram = "vantiro-devserver";
+
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8765;
@@ -53,26 +55,9 @@ std::optional<Options> parse(int argc, char **argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](std::string *out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "vantiro-devserver: %s needs a value\n", a.c_str());
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
+        auto value = [&](std::string *out) { return service::process::optionValue(argc, argv, &i, kProgram, out); };
         auto number = [&](long long lo, long long hi, long long *out) {
-            std::string v;
-            if (!value(&v))
-                return false;
-            char *end = nullptr;
-            const long long n = std::strtoll(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || n < lo || n > hi) {
-                std::fprintf(stderr, "vantiro-devserver: bad value for %s: %s\n", a.c_str(), v.c_str());
-                return false;
-            }
-            *out = n;
-            return true;
+            return service::process::optionNumber(argc, argv, &i, kProgram, lo, hi, out);
         };
         long long n = 0;
         if (a == "--help" || a == "-h") {
@@ -145,7 +130,7 @@ int main(int argc, char **argv)
     sigset_t signals;
     if (!service::process::prepare(opt.dieWithParent, &signals))
         return 0;
-    if (!service::process::makeDataFolder(opt.dataDir, "vantiro-devserver"))
+    if (!service::process::makeDataFolder(opt.dataDir, kProgram))
         return 1;
     if (!std::filesystem::is_directory(opt.mediaDir))
         std::fprintf(stderr, "vantiro-devserver: warning: media folder %s is missing (run scripts/gen-media.sh)\n",
@@ -158,7 +143,7 @@ int main(int argc, char **argv)
     server.set_write_timeout(60, 0);
     server.set_payload_max_length(1 << 20);
 
-    const int port = service::process::bind(server, opt.host, opt.port, "vantiro-devserver");
+    const int port = service::process::bind(server, opt.host, opt.port, kProgram);
     if (port < 0)
         return 1;
     const std::string baseUrl = !opt.publicUrl.empty() ? opt.publicUrl
