@@ -8,6 +8,7 @@
 
 #include "shared/utils/app_values.h"
 #include "ui_fixture.h"
+#include "views/app/app_bridge.h"
 #include "views/app/qr_image_provider.h"
 #include "views/app/screen_registry.h"
 
@@ -150,6 +151,39 @@ private slots:
                                        QUrl(QStringLiteral("qrc:/Vantiro/views/home_screen/HomeScreen.qml")));
         uitest::Window w(QStringLiteral("Elsewhere"));
         QCOMPARE(w.currentScreen()->objectName(), QStringLiteral("homeScreen"));
+    }
+
+    // The QR code and the web site link open the device's sign-in with its
+    // MAC address filled in, once the device service has given one.
+    void webSiteLinkCarriesTheMac_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("link");
+        const QString mac = QStringLiteral("02:AB:CD:EF:12:34");
+        QTest::addRow("no address yet") << "http://127.0.0.1:8766" << QString() << "http://127.0.0.1:8766";
+        QTest::addRow("site at the root") << "http://127.0.0.1:8766" << mac << "http://127.0.0.1:8766/?mac=" + mac;
+        QTest::addRow("site under a path, with a query")
+            << "https://example.org/tv?lang=fr" << mac << "https://example.org/tv?lang=fr&mac=" + mac;
+        QTest::addRow("no site") << QString() << mac << QString();
+    }
+
+    void webSiteLinkCarriesTheMac()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, mac);
+        QFETCH(QString, link);
+        AppBridge &app = AppBridge::instance();
+        const QString siteBefore = app.webSiteUrl();
+        const QString macBefore = appValues().macAddress;
+        app.setWebSiteUrl(site);
+        appValues().macAddress = mac;
+        app.refresh();
+        const QString shown = app.webSiteLink();
+        app.setWebSiteUrl(siteBefore);
+        appValues().macAddress = macBefore;
+        app.refresh();
+        QCOMPARE(shown, link);
     }
 
     void qrCodeIsDrawn()
