@@ -309,7 +309,28 @@ private slots:
         QCOMPARE(env.episods().statusName(), QStringLiteral("EpisodsProcessStatus.INIT"));
         QVERIFY(env.episods().state().episods.isEmpty());
         QCOMPARE(env.episods().searchText(), QString());
-        QCOMPARE(env.episods().selectedEpisodIndex(), 0); // positions stay
+        // A cleared series keeps no marks: the next one opens on its first
+        // season with no episode marked.
+        QCOMPARE(env.episods().selectedEpisodIndex(), -1);
+        QCOMPARE(env.episods().selectedSeasonIndex(), 0);
+    }
+
+    // A new series never inherits the marks of the one before, even without
+    // a clear in between (a past-the-end mark would point nowhere).
+    void loadResetsTheMarks()
+    {
+        Env env;
+        prepare(env);
+        load(env, lost(), details(R"({"seasons":[],"episodes":{"1":[{"id":"1"}],"2":[{"id":"2"},{"id":"3"}]}})"));
+        env.episods().selectEpisod(true, 1);
+        env.episods().selectEpisod(false, 1);
+        env.settle();
+        QCOMPARE(env.episods().selectedSeasonIndex(), 1);
+        QCOMPARE(env.episods().selectedEpisodIndex(), 1);
+        load(env, lost(), details(R"({"seasons":[],"episodes":{"1":[{"id":"9"}]}})"));
+        QCOMPARE(env.episods().selectedSeasonIndex(), 0);
+        QCOMPARE(env.episods().selectedEpisodIndex(), -1);
+        QCOMPARE(env.episods().shownSeasonIndex(), 0);
     }
 };
 

@@ -176,8 +176,12 @@ void EpisodsBloc::clear()
 
 QCoro::Task<> EpisodsBloc::_onLoadEpisods(ContentPtr series, QVariantMap details)
 {
+    // A new series starts on its first season with no episode marked.
     publish(state().copyWith(EpisodsProcessStatus::LOADING,
-                             {.seasons = SeasonList(), .episods = EpisodList()}));
+                             {.seasons = SeasonList(),
+                              .episods = EpisodList(),
+                              .selectedSeasonIndex = 0,
+                              .selectedEpisodIndex = -1}));
     if (openPlaylist().isM3uPlaylist) {
         publish(state().copyWith(
             EpisodsProcessStatus::LOADED,
@@ -448,5 +452,7 @@ void EpisodsBloc::_onClear()
 {
     publish(state().copyWith(EpisodsProcessStatus::INIT, {.seasons = SeasonList(),
                                                           .episods = EpisodList(),
-                                                          .searchTitle = QString()}));
+                                                          .searchTitle = QString(),
+                                                          .selectedSeasonIndex = 0,
+                                                          .selectedEpisodIndex = -1}));
 }

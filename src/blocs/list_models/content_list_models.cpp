@@ -67,3 +67,17 @@ ProgramListModel::ProgramListModel(QObject *parent) : RecordListModel<ProgramMod
     addRole("description", [](const ProgramModel &p) { return p.description; });
     addRole("hasArchive", [](const ProgramModel &p) { return p.hasArchive; });
 }
+
+CastListModel::CastListModel(QObject *parent) : RecordListModel<CastModel>(parent)
+{
+    addRole("itemId", [](const CastModel &c) { return c.id; });
+    addRole("name", [](const CastModel &c) { return c.name; });
+    addRole("image", [](const CastModel &c) { return c.image; });
+}
+
+CastMovieListModel::CastMovieListModel(QObject *parent) : RecordListModel<CastMovieModel>(parent)
+{
+    addRole("itemId", [](const CastMovieModel &m) { return m.id; });
+    addRole("title", [](const CastMovieModel &m) { return m.title; });
+    addRole("image", [](const CastMovieModel &m) { return m.image; });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocs/list_models/record_list_model.h"
+#include "models/cast_model.h"
 #include "models/category_model.h"
 #include "models/channel_model.h"
 #include "models/content_model.h"
@@ -46,4 +47,16 @@ class ProgramListModel : public RecordListModel<ProgramModel> {
     Q_OBJECT
 public:
     explicit ProgramListModel(QObject *parent = nullptr);
+};
+
+class CastListModel : public RecordListModel<CastModel> {
+    Q_OBJECT
+public:
+    explicit CastListModel(QObject *parent = nullptr);
+};
+
+class CastMovieListModel : public RecordListModel<CastMovieModel> {
+    Q_OBJECT
+public:
+    explicit CastMovieListModel(QObject *parent = nullptr);
 };

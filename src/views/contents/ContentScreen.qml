@@ -75,22 +75,8 @@ FocusScope {
     function goToDetail(itemId) {
         if (browser.openedDetails[itemId] !== undefined)
             return
-        browser.openedDetails[itemId] = 0 // being opened
-        if (ctl.prepareDetail(itemId))
-            detailDelay.open(itemId) // an M3U series: its episodes are being read
-        else
-            browser.pushDetail(itemId)
-    }
-    function pushDetail(itemId) {
         browser.openedDetails[itemId] = Navigator.push("ContentDetailScreen",
                                                        { contentType: ctl.contentType, itemId: itemId })
-    }
-    Timer {
-        id: detailDelay
-        property string itemId
-        interval: 50
-        function open(id) { itemId = id; restart() }
-        onTriggered: browser.pushDetail(itemId)
     }
 
     LoadingWidget {

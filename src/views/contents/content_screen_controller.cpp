@@ -347,15 +347,3 @@ bool ContentScreenController::itemNeedsPin(int row) const
     const bool adultCategory = category != all.cend() && isAdultTitle((*category)->title);
     return adultCategory || isAdultTitle(item->title);
 }
-
-bool ContentScreenController::prepareDetail(const QString &itemId)
-{
-    if (!openPlaylist().isM3uPlaylist || !m_bloc)
-        return false;
-    const ContentPtr item = m_contents.find(itemId);
-    BlocContext *context = BlocContext::of(m_bloc);
-    if (!item || !context)
-        return false;
-    context->read<EpisodsBloc>().loadEpisods(item, {});
-    return true;
-}

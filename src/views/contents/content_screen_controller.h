@@ -86,10 +86,6 @@ public:
     // The shown categories' and cards' records as maps (for screens and tests).
     Q_INVOKABLE QVariantMap categoryAt(int row) const { return m_categories.get(row); }
     Q_INVOKABLE QVariantMap contentAt(int row) const { return m_contents.get(row); }
-    // Before the detail screen of the card with that id opens: an M3U
-    // playlist's item has its episodes read first. True when the screen must
-    // wait a moment for them.
-    Q_INVOKABLE bool prepareDetail(const QString &itemId);
     // The hidden categories changed in the settings.
     Q_INVOKABLE void reloadHidden();
 

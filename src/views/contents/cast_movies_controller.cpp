@@ -1,0 +1,125 @@
+#include "views/contents/cast_movies_controller.h"
+
+#include "blocs/bloc_context.h"
+#include "blocs/content/content_bloc.h"
+#include "platform/desktop_services.h"
+#include "repositories/content/content_repository.h"
+#include "shared/config/service_locator.h"
+#include "shared/navigation/navigator.h"
+#include "views/app/my_app.h"
+#include "views/contents/detail_values.h"
+
+CastMoviesController::CastMoviesController(QObject *parent)
+    : QObject(parent),
+      // Built while its screen is being pushed: the top screen is ours.
+      m_screenKey(Navigator::instance().currentKey())
+{
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(50);
+    connect(&m_searchDelay, &QTimer::timeout, this, [this] {
+        if (!m_left)
+            m_searchKey = Navigator::instance().push(QStringLiteral("SearchScreen"));
+    });
+    connect(&Navigator::instance(), &Navigator::closed, this, [this](int key) {
+        if (key != 0 && key == m_searchKey) {
+            m_searchKey = 0;
+            setReady(true);
+        }
+    });
+}
+
+BlocContext *CastMoviesController::blocs() const
+{
+    if (m_blocs)
+        return m_blocs;
+    return MyApp::instance() ? &MyApp::instance()->context() : nullptr;
+}
+
+QString CastMoviesController::field(QString CastMovieModel::*member) const
+{
+    const CastMoviePtr movie = m_movies.at(m_selected);
+    return movie ? (*movie).*member : QString();
+}
+
+double CastMoviesController::starRating() const
+{
+    return DetailValues::starRating(field(&CastMovieModel::voteAverage));
+}
+
+void CastMoviesController::open(const QString &castId)
+{
+    loadMovies(castId);
+}
+
+QCoro::Task<> CastMoviesController::loadMovies(QString castId)
+{
+    const QPointer<CastMoviesController> self(this);
+    // The movie database answers an empty list on any failure.
+    const CastMovieList movies = co_await getIt<ContentRepository>().getMoviesOfCast(castId);
+    if (!self)
+        co_return;
+    if (m_left) {
+        emit loadFinished();
+        co_return;
+    }
+    m_movies.setItems(movies);
+    m_selected = movies.isEmpty() ? -1 : 0;
+    m_loading = false;
+    emit selectedMovieChanged();
+    emit moviesLoadingChanged();
+    emit loadFinished();
+}
+
+void CastMoviesController::setReady(bool on)
+{
+    if (on == m_ready)
+        return;
+    m_ready = on;
+    emit readyChanged();
+}
+
+bool CastMoviesController::handleKey(int key)
+{
+    if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (m_ready) {
+        if (key == Qt::Key_Escape)
+            goBack();
+        else
+            findMovie();
+    }
+    return true;
+}
+
+void CastMoviesController::select(int row)
+{
+    if (!m_movies.at(row) || row == m_selected)
+        return;
+    m_selected = row;
+    emit selectedMovieChanged();
+}
+
+void CastMoviesController::findMovie()
+{
+    BlocContext *context = blocs();
+    if (!m_ready || m_left || !hasMovie() || !context)
+        return;
+    setReady(false);
+    context->read<ContentBloc>().searchTitle(false, title());
+    m_searchDelay.start();
+}
+
+void CastMoviesController::openYoutubeTrailer()
+{
+    const QUrl url = DetailValues::trailerUrl(trailerKey());
+    if (url.isValid())
+        urlOpener().openUrl(url);
+}
+
+void CastMoviesController::goBack()
+{
+    if (!m_ready || m_left)
+        return;
+    m_left = true;
+    Navigator::instance().close(m_screenKey);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Values the item screens show or open, made from loose provider and
+// movie-database texts.
+namespace DetailValues {
+
+// A rating out of 10 ("7.6", "", "N/A", "12") as stars out of 5: unreadable
+// texts count as 0 and the result never leaves 0..5.
+double starRating(const QString &ratingOutOf10);
+
+// The date line of an item: seconds since 1970 as a local "dd/MM/yyyy";
+// empty when the text is empty or not a whole number of seconds.
+QString addedDate(const QString &secondsSinceEpoch);
+
+// The video site's watch page for a trailer id. The id is provider data: it
+// goes in as the value of "v" and nothing in it can change the address
+// around it. Invalid (empty) for an empty id.
+QUrl trailerUrl(const QString &videoId);
+
+// The watch page without its query ($VANTIRO_TRAILER_PAGE when set).
+QString trailerPage();
+
+} // namespace DetailValues

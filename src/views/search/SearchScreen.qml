@@ -1,0 +1,153 @@
+import QtQuick
+import Vantiro
+
+// Search across the open playlist: the field, then one row each for the
+// channels, movies and series whose titles contain the text. Opened through
+// the navigator as "SearchScreen"; it closes itself (Escape or Back).
+BackgroundWidget {
+    id: screen
+    objectName: "searchScreen"
+    focus: true
+
+    readonly property alias controller: ctl
+    readonly property bool large: Ui.isFullScreen
+
+    SearchScreenController {
+        id: ctl
+        onPinRequested: (row, index) => Parental.showLockAlert(function() { ctl.open(row, index, true) })
+    }
+
+    Keys.onEscapePressed: (event) => { event.accepted = true; ctl.goBack() }
+    Component.onCompleted: field.input.forceActiveFocus()
+
+    Row {
+        id: bar
+        x: 20
+        y: 15
+        spacing: 20
+        BackBtn {
+            objectName: "searchBackButton"
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: ctl.goBack()
+        }
+        SearchView {
+            id: field
+            objectName: "searchField"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 600
+            kind: "none"
+            primary: false
+            focus: true
+        }
+    }
+
+    LoadingWidget {
+        objectName: "searchLoading"
+        anchors.centerIn: parent
+        size: 80
+        visible: ctl.loading
+    }
+
+    Flickable {
+        id: rows
+        objectName: "searchRows"
+        visible: !ctl.loading
+        anchors.top: bar.bottom
+        anchors.topMargin: 15
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 20
+        contentHeight: column.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: column
+            width: rows.width
+            spacing: 10
+
+            ResultRow {
+                objectName: "liveRow"
+                heading: Ui.getText("live_tv", "Live TV")
+                rowName: "channel"
+                model: ctl.channels
+                rowHeight: screen.large ? 240 : 210
+                delegate: SearchChannelItem {
+                    required property int index
+                    required property var model
+                    objectName: "foundChannel" + index
+                    title: model.title
+                    icon: model.icon
+                    highlighted: ctl.highlightRow === "channel" && ctl.highlightIndex === index
+                    onHovered: ctl.highlight("channel", index)
+                    onSelect: ctl.open("channel", index)
+                }
+            }
+            ResultRow {
+                objectName: "moviesRow"
+                heading: Ui.getText("movies", "Movies")
+                rowName: "movie"
+                model: ctl.movies
+                rowHeight: screen.large ? 300 : 270
+                delegate: SearchContentItem {
+                    required property int index
+                    required property var model
+                    objectName: "foundMovie" + index
+                    kind: "movie"
+                    title: model.title
+                    icon: model.icon
+                    highlighted: ctl.highlightRow === "movie" && ctl.highlightIndex === index
+                    onHovered: ctl.highlight("movie", index)
+                    onSelect: ctl.open("movie", index)
+                }
+            }
+            ResultRow {
+                objectName: "seriesRow"
+                heading: Ui.getText("series", "Series")
+                rowName: "series"
+                model: ctl.series
+                rowHeight: screen.large ? 300 : 270
+                delegate: SearchContentItem {
+                    required property int index
+                    required property var model
+                    objectName: "foundSeries" + index
+                    kind: "series"
+                    title: model.title
+                    icon: model.icon
+                    highlighted: ctl.highlightRow === "series" && ctl.highlightIndex === index
+                    onHovered: ctl.highlight("series", index)
+                    onSelect: ctl.open("series", index)
+                }
+            }
+        }
+    }
+
+    // A heading and a sideways list; away while its list is empty.
+    component ResultRow: Column {
+        id: resultRow
+        property string heading
+        property string rowName
+        property alias model: list.model
+        property alias delegate: list.delegate
+        property real rowHeight: 210
+        width: parent ? parent.width : 0
+        visible: list.count > 0
+        spacing: 4
+        Text {
+            text: resultRow.heading
+            color: Ui.textColor
+            font: Ui.style(Ui.titleLarge, 20)
+        }
+        ListView {
+            id: list
+            objectName: resultRow.objectName + "List"
+            width: parent.width
+            height: resultRow.rowHeight - 30
+            orientation: ListView.Horizontal
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            cacheBuffer: 0
+        }
+    }
+}

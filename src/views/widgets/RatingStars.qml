@@ -1,0 +1,54 @@
+import QtQuick
+import Vantiro
+
+// Five stars filled to `value` (0 to 5) in halves, then the value with one
+// decimal. Not editable.
+Row {
+    id: root
+    property real value: 0
+    property real starSize: 22
+    property color emptyColor: "#66ffffff"
+    property color valueColor: Ui.textColor
+    // Whole and half stars only: 3.8 shows three and a half.
+    readonly property real shown: Math.floor(Math.max(0, Math.min(5, value)) * 2) / 2
+    spacing: 2
+
+    Repeater {
+        model: 5
+        Item {
+            required property int index
+            readonly property real fill: Math.max(0, Math.min(1, root.shown - index))
+            width: root.starSize
+            height: root.starSize
+            Text {
+                anchors.centerIn: parent
+                text: "\u2605"
+                color: root.emptyColor
+                font.pixelSize: root.starSize
+            }
+            Item {
+                objectName: "starFill"
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: parent.width * parent.fill
+                clip: true
+                Text {
+                    x: (root.starSize - width) / 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u2605"
+                    color: Ui.amber
+                    font.pixelSize: root.starSize
+                }
+            }
+        }
+    }
+    Item { width: 8; height: 1 }
+    Text {
+        objectName: "ratingValue"
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.value.toFixed(1)
+        color: root.valueColor
+        font: Ui.style(Ui.titleMedium, 16)
+    }
+}
