@@ -10,6 +10,7 @@
 
 #include "platform/desktop_services.h"
 #include "repositories/content/content_repository.h"
+#include "shared/navigation/dialog_host.h"
 #include "shared/navigation/navigator.h"
 #include "state/state_env.h"
 #include "support/devserver.h"
@@ -334,7 +335,7 @@ private slots:
         QTest::addColumn<int>("seasonAfter");
         QTest::addColumn<int>("episodeAfter");
         QTest::addColumn<int>("shownAfter"); // episodes listed
-        const QString three = R"({"seasons":[],"episodes":{"1":[{"id":"11"},{"id":"12"}],"2":[{"id":"21"},{"id":"22"},{"id":"23"}],"3":[]}})";
+        const QString three = R"({"seasons":[],"episodes":{"1":[{"id":"11","season":"1"},{"id":"12","season":"1"}],"2":[{"id":"21","season":"2"},{"id":"22","season":"2"},{"id":"23","season":"2"}],"3":[]}})";
         const int left = Qt::Key_Left, right = Qt::Key_Right, tab = Qt::Key_Tab, up = Qt::Key_Up;
         QTest::addRow("opens on the first season, no episode") << three << 0 << false << -1 << up << 0 << -1 << 2;
         QTest::addRow("right marks the next season") << three << 0 << false << -1 << right << 1 << -1 << 3;

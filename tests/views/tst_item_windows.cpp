@@ -5,6 +5,7 @@
 // seasons). Screenshots of the four screens go to build/screenshots.
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include "blocs/content/content_bloc.h"
 #include "blocs/episods/episods_bloc.h"
@@ -108,7 +109,8 @@ private slots:
         const QString title = w.find(QStringLiteral("castMovieTitle"))->property("text").toString();
         w.click(w.find(QStringLiteral("findMovieButton")));
         QTRY_COMPARE(screen(w), QStringLiteral("searchScreen"));
-        QTRY_COMPARE(w.find(QStringLiteral("searchInput"))->property("text").toString(), title);
+        // The field of the search screen (the section bar below has one too).
+        QTRY_COMPARE(uitest::findItem(w.currentScreen(), QStringLiteral("searchInput"))->property("text").toString(), title);
 
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(screen(w), QStringLiteral("castMoviesScreen"));
@@ -176,7 +178,7 @@ private slots:
         QTRY_COMPARE(screen(w), QStringLiteral("searchScreen"));
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(screen(w), QStringLiteral("homeScreen"));
-        QCOMPARE(content().secondSearchText(), QString());
+        QTRY_COMPARE(content().secondSearchText(), QString());
     }
 
     // An M3U series opened from the search shows its seasons.
@@ -185,15 +187,21 @@ private slots:
         uitest::Window w(QStringLiteral("HomeScreen"));
         loadM3u();
         ContentPtr series;
+        // The first one whose title can be typed key by key (the last is adult).
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z ]+$"));
         for (const ContentPtr &s : content().state().series)
-            if (s->seasons && !s->seasons->isEmpty())
+            if (!series && s->seasons && !s->seasons->isEmpty() && plain.match(s->title).hasMatch())
                 series = s;
         QVERIFY(series);
         Navigator::instance().push(QStringLiteral("SearchScreen"));
         QTRY_COMPARE(w.focusedName(), QStringLiteral("searchInput"));
-        type(w, series->title.left(8));
+        type(w, series->title);
         QTRY_VERIFY(count(w, QStringLiteral("seriesRowList")) > 0);
         QTRY_VERIFY(shown(w, QStringLiteral("foundSeries0")));
+        // The series row is the last one: scrolled into view as the wheel would.
+        QQuickItem *rows = w.find(QStringLiteral("searchRows"));
+        rows->setProperty("contentY", std::max(0.0, rows->property("contentHeight").toReal() - rows->height()));
+        w.waitForFrame();
         w.click(w.find(QStringLiteral("foundSeries0")));
         QTRY_COMPARE(screen(w), QStringLiteral("contentDetailScreen"));
         QVERIFY(!shown(w, QStringLiteral("detailsLoading")));

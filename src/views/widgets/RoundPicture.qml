@@ -7,7 +7,6 @@ Canvas {
     id: root
     property string source
     property string fallback: Ui.image("default_user.png")
-    readonly property bool loaded: source !== "" && isImageLoaded(source)
 
     onSourceChanged: if (source !== "") loadImage(source)
     onFallbackChanged: loadImage(fallback)
@@ -26,7 +25,7 @@ Canvas {
         ctx.arc(width / 2, height / 2, Math.min(width, height) / 2, 0, 2 * Math.PI)
         ctx.closePath()
         ctx.clip()
-        const picture = root.loaded ? root.source : root.fallback
+        const picture = root.source !== "" && isImageLoaded(root.source) ? root.source : root.fallback
         if (isImageLoaded(picture))
             ctx.drawImage(picture, 0, 0, width, height)
         ctx.restore()
