@@ -217,6 +217,25 @@ private slots:
         QCOMPARE(h.control->property("runs").toInt(), 1);
     }
 
+    void afterFirstLayoutSkipsWhatClosedMeanwhile()
+    {
+        // Closed between its first frame and the call: a dialog must not take
+        // the keyboard from the screen under it then.
+        Harness h("Loader { id: l; objectName: 'c'; active: false; property int runs: 0;"
+                  " sourceComponent: Item { width: 200; height: 100;"
+                  " AfterLayoutMixin { onAfterFirstLayout: l.runs++ } } }");
+        QVERIFY(h.control);
+        h.control->setProperty("active", true);
+        QSignalSpy frames(h.window, &QQuickWindow::frameSwapped);
+        h.window->update();
+        QVERIFY(frames.wait(2000));
+        h.control->property("item").value<QQuickItem *>()->setVisible(false);
+        QSignalSpy more(h.window, &QQuickWindow::frameSwapped);
+        h.window->update();
+        QVERIFY(more.wait(2000));
+        QCOMPARE(h.control->property("runs").toInt(), 0);
+    }
+
     void isFullScreen_data()
     {
         QTest::addColumn<int>("height");

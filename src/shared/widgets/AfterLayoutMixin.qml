@@ -14,11 +14,16 @@ Item {
         target: hook.Window.window
         enabled: !hook.done && hook.visible
         function onFrameSwapped() {
-            if (hook.done)
+            if (hook.done || !hook.visible)
                 return
             hook.done = true
             // Leave the rendering callback before screens start scrolling lists.
-            Qt.callLater(hook.afterFirstLayout)
+            // A screen or dialog closed meanwhile has nothing left to do: its
+            // work (taking the keyboard, say) would only disturb the one now shown.
+            Qt.callLater(function() {
+                if (hook.visible)
+                    hook.afterFirstLayout()
+            })
         }
     }
 }

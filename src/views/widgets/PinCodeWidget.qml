@@ -71,8 +71,9 @@ FocusScope {
         }
     }
 
-    // The field takes the keyboard once the dialog is on screen.
+    // The field takes the keyboard once the dialog is on screen, unless the
+    // keyboard is already in the dialog (the user may have moved on to OK).
     AfterLayoutMixin {
-        onAfterFirstLayout: pin.input.forceActiveFocus()
+        onAfterFirstLayout: if (!root.activeFocus) pin.input.forceActiveFocus()
     }
 }
