@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQuickWindow>
 #include <QCoroTask>
 
@@ -8,6 +9,8 @@
 
 #include "blocs/bloc_observer/bloc_observer.h"
 #include "logger_setup.h"
+#include "platform/mpris_service.h"
+#include "platform/single_instance.h"
 #include "platform/termination.h"
 #include "player/player_qml.h"
 #include "repositories/storage/key_value_store.h"
@@ -28,16 +31,34 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     selectVideoGraphicsApi();
     registerPlayerQmlTypes();
-    // 2. The window's title (the window itself is built in step 13).
-    QGuiApplication::setApplicationName(QStringLiteral("Vantiro Player Pro"));
+    // 2. The window's title (the window itself is built in step 13). The
+    // desktop matches the window to the menu entry and its icon by the
+    // application and desktop file names.
+    QGuiApplication::setApplicationName(QStringLiteral("vantiro-player-pro"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantiro Player Pro"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantiro-player-pro"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/app_icon.png")));
 
-    // 3. Logging, 4. the service registry.
+    // 3. Logging.
     vlog::initRootLogger(app.arguments());
+    // One program per data folder: a second start brings the running window
+    // forward instead of opening the same stores twice.
+    SingleInstance instance(StorageRepository::defaultRootFolder());
+    if (!instance.isPrimary()) {
+        if (instance.activateRunning()) {
+            std::fprintf(stderr, "Vantiro Player Pro is already running: its window comes to the front\n");
+            return 0;
+        }
+        std::fprintf(stderr, "Vantiro Player Pro is already running but does not answer\n");
+        return 1;
+    }
+
+    // 4. The service registry.
     QCoro::waitFor(setUpServices());
 
     // 5.-7. The start-up configuration.
     const QString envPath = EnvConfig::locate();
+    vlog::Logger::get(QStringLiteral("EnvConfig")).info(QStringLiteral("configuration: ") + envPath);
     EnvConfig env;
     try {
         env = EnvConfig::load(envPath);
@@ -96,6 +117,9 @@ int main(int argc, char *argv[])
             QStringLiteral("The settings file was damaged. It has been set aside and the player "
                            "starts with fresh settings."),
             520);
+    const auto raise = [&root] { bringToFront(root.window()); };
+    QObject::connect(&instance, &SingleInstance::activationRequested, &root, raise);
+    MprisService::instance().setRaiseHandler(raise);
     const int code = app.exec();
     KeyValueStore::flushAll();
     return code;

@@ -1,6 +1,6 @@
 #include "platform/screen_saver.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -38,7 +38,7 @@ protected:
         }
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                            QStringLiteral("Inhibit"));
-        call << QCoreApplication::applicationName() << reason;
+        call << QGuiApplication::applicationDisplayName() << reason;
         // Asynchronous: the interface thread never waits for the desktop.
         auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
         const int generation = ++m_generation;

@@ -13,6 +13,7 @@
 #include "platform/screen_saver.h"
 #include "player/mpv_core.h"
 #include "player/mpv_names.h"
+#include "player/player_media_session.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ QString nodeString(const mpv_node &node)
 
 } // namespace
 
-MpvPlayer::MpvPlayer(QObject *parent) : QObject(parent), m_reads(kReadTokenBase)
+MpvPlayer::MpvPlayer(QObject *parent)
+    : QObject(parent), m_mediaSession(new PlayerMediaSession(this)), m_reads(kReadTokenBase)
 {
     // mpv parses numbers with the C locale; Qt may have set another one.
     std::setlocale(LC_NUMERIC, "C");
@@ -391,6 +393,7 @@ void MpvPlayer::seekTo(qint64 positionUs)
     m_seekReplied = false;
     m_positionUs = positionUs;
     emit positionChanged();
+    emit seeked();
 }
 
 void MpvPlayer::setVolume(double percent)

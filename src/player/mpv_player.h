@@ -17,6 +17,7 @@
 struct mpv_event;
 struct mpv_node;
 class MpvCore;
+class PlayerMediaSession;
 
 // The player engine: one libmpv instance. Lives on the interface thread; mpv
 // events arrive through the wakeup callback and are drained here. Video is
@@ -75,6 +76,9 @@ public:
 
     // --- state -----------------------------------------------------------
     bool playing() const { return m_fileLoaded && !m_paused; }
+    // A media is loaded (playing or paused).
+    bool hasMedia() const { return m_fileLoaded; }
+    bool seekable() const { return m_seekable; }
     bool buffering() const { return m_loading || m_pausedForCache; }
     double position() const { return m_positionUs / 1e6; }
     double duration() const { return m_durationUs / 1e6; }
@@ -89,6 +93,9 @@ public:
     bool isReleased() const { return m_released; }
     int framesRendered() const { return m_framesRendered; }
 
+    // This engine as the desktop's media controls see it.
+    PlayerMediaSession *mediaSession() const { return m_mediaSession; }
+
     std::shared_ptr<MpvCore> core() const { return m_core; }
     // Reads an mpv property as text (tests and diagnostics).
     Q_INVOKABLE QString mpvProperty(const QString &name) const;
@@ -102,6 +109,8 @@ signals:
     void playingChanged(bool playing);
     void bufferingChanged(bool buffering);
     void positionChanged();
+    // The position was set (a seek), rather than moved on by playback.
+    void seeked();
     void durationChanged();
     void bufferedPositionChanged();
     void volumeChanged();
@@ -146,6 +155,7 @@ private:
     static PlayerTrack findTrack(const QList<PlayerTrack> &tracks, const QString &id);
 
     std::shared_ptr<MpvCore> m_core;
+    PlayerMediaSession *m_mediaSession = nullptr;
     bool m_released = false;
     bool m_renderReady = false;
     QPointer<QQuickWindow> m_window;

@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +81,40 @@ private slots:
         qputenv("VANTIRO_ENV_FILE", "/some/where/.env");
         QCOMPARE(EnvConfig::locate(), QStringLiteral("/some/where/.env"));
         qunsetenv("VANTIRO_ENV_FILE");
+    }
+
+    void locateOrder_data()
+    {
+        // Which of the files exist, relative to a temporary root holding an
+        // installed program in bin/; `found` is the one taken.
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("found");
+        const QString user = QStringLiteral("config/vantiro-player-pro/.env");
+        const QString system = QStringLiteral("xdg/vantiro-player-pro/.env");
+        const QString installed = QStringLiteral("share/vantiro-player-pro/.env");
+        const QString built = QStringLiteral("bin/assets/.env");
+        QTest::addRow("the user's configuration first") << QStringList{user, system, installed} << user;
+        QTest::addRow("then the system's") << QStringList{system, installed} << system;
+        QTest::addRow("then next to the program") << QStringList{built, installed} << built;
+        QTest::addRow("then the installed default") << QStringList{installed} << installed;
+    }
+    void locateOrder()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, found);
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(QStringLiteral("bin"));
+        for (const QString &file : files) {
+            QDir(root.path()).mkpath(QFileInfo(file).path());
+            QFile f(root.filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("IS_DEV=1\n");
+        }
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", root.filePath(QStringLiteral("xdg")).toUtf8());
+        QCOMPARE(EnvConfig::locate(root.filePath(QStringLiteral("bin"))), root.filePath(found));
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CONFIG_DIRS");
     }
 };
 

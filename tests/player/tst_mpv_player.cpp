@@ -26,18 +26,7 @@ private:
     std::unique_ptr<QQuickView> m_view;
 
     // A window with one VideoView filling it, showing `player`.
-    VideoView *showView(MpvPlayer *player)
-    {
-        m_view = std::make_unique<QQuickView>();
-        m_view->resize(640, 360);
-        auto *video = new VideoView(m_view->contentItem());
-        video->setSize(QSizeF(640, 360));
-        video->setPlayer(player);
-        m_view->show();
-        if (!QTest::qWaitForWindowExposed(m_view.get()))
-            return nullptr;
-        return video;
-    }
+    VideoView *showView(MpvPlayer *player) { return playertest::showVideo(m_view, player); }
 
     static bool openAndWait(MpvPlayer &player, const QString &address)
     {

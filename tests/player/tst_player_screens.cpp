@@ -9,6 +9,7 @@
 #include "player/mpv_player.h"
 #include "player/player_qml.h"
 #include "player/video_view.h"
+#include "player_test_env.h"
 #include "shared/navigation/dialog_host.h"
 #include "state/state_env.h"
 #include "support/devserver.h"
@@ -35,16 +36,7 @@ class TestPlayerScreens : public QObject {
         QVERIFY(!env.content().state().channels.isEmpty());
     }
 
-    bool show(MpvPlayer *player)
-    {
-        m_view = std::make_unique<QQuickView>();
-        m_view->resize(640, 360);
-        auto *video = new VideoView(m_view->contentItem());
-        video->setSize(QSizeF(640, 360));
-        video->setPlayer(player);
-        m_view->show();
-        return QTest::qWaitForWindowExposed(m_view.get());
-    }
+    bool show(MpvPlayer *player) { return playertest::showVideo(m_view, player); }
 
     ContentPtr playableMovie(Env &env)
     {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 EnvConfig EnvConfig::parse(const QString &text)
@@ -43,18 +44,26 @@ EnvConfig EnvConfig::load(const QString &path)
     return parse(text);
 }
 
-QString EnvConfig::locate()
+QString EnvConfig::locate(const QString &programDir)
 {
     const QString fromEnv = qEnvironmentVariable("VANTIRO_ENV_FILE");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    const QString beside = QDir(QCoreApplication::applicationDirPath())
-                               .filePath(QStringLiteral("assets/.env"));
-    if (QFileInfo::exists(beside))
-        return beside;
-    const QString source = QStringLiteral(VANTIRO_SOURCE_DIR "/assets/.env");
-    if (QFileInfo::exists(source))
-        return source;
+    const QString name = QStringLiteral("vantiro-player-pro/.env");
+    const QString user = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, name);
+    if (!user.isEmpty())
+        return user;
+    const QDir dir(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir);
+    const QString beside = dir.filePath(QStringLiteral("assets/.env"));
+    // Next to the program in the build folder, then where an installation
+    // into any prefix puts it, then the system's data folders.
+    for (const QString &candidate :
+         {beside, QDir::cleanPath(dir.filePath(QStringLiteral("../share/") + name)),
+          QStandardPaths::locate(QStandardPaths::GenericDataLocation, name),
+          QStringLiteral(VANTIRO_SOURCE_DIR "/assets/.env")}) {
+        if (!candidate.isEmpty() && QFileInfo::exists(candidate))
+            return candidate;
+    }
     return beside;
 }
 

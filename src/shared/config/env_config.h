@@ -14,9 +14,12 @@ struct EnvConfig {
     // Throws EnvFileError when the file is missing or holds no setting.
     static EnvConfig load(const QString &path);
 
-    // Where the file is looked for: $VANTIRO_ENV_FILE, else "assets/.env" next to
-    // the program, else the source tree's assets/.env.
-    static QString locate();
+    // Where the file is looked for: $VANTIRO_ENV_FILE; the user's (or the
+    // system's) XDG configuration folder, "vantiro-player-pro/.env"; "assets/.env"
+    // next to the program (the build folder); "../share/vantiro-player-pro/.env"
+    // from the program (an installation); the XDG data folders; the source tree.
+    // `programDir` defaults to the running program's folder.
+    static QString locate(const QString &programDir = QString());
 
     bool contains(const QString &key) const { return values.contains(key); }
     QString value(const QString &key) const { return values.value(key); }

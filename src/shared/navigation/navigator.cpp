@@ -4,7 +4,14 @@
 
 Navigator &Navigator::instance()
 {
-    static Navigator *navigator = new Navigator; // lives for the whole run
+    static Navigator *navigator = [] {
+        auto *n = new Navigator; // lives for the whole run
+        // One line per change of the screen stack: where the program is.
+        QObject::connect(n, &Navigator::stackChanged, n, [n] {
+            vlog::Logger::get(QStringLiteral("Navigator")).info(n->screens().join(QStringLiteral(" > ")));
+        });
+        return n;
+    }();
     return *navigator;
 }
 

@@ -4,6 +4,7 @@
 #include "blocs/content/content_bloc.h"
 #include "player/mpv_player.h"
 #include "player/player_controls.h"
+#include "player/player_media_session.h"
 #include "repositories/player/player_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
@@ -133,6 +134,7 @@ void ChannelPlayerController::redraw()
     ensurePlayer();
     if (!m_player)
         return;
+    publishNowPlaying();
     const QString address = chooseAddress();
     const PlayerSnapshot s = m_player->snapshot();
     const bool alreadyPlaying = s.playing && !s.medias.isEmpty() && s.medias.first() == address;
@@ -145,6 +147,26 @@ void ChannelPlayerController::redraw()
         m_player->play();
     else
         m_player->pause();
+}
+
+void ChannelPlayerController::publishNowPlaying()
+{
+    PlayerMediaSession::NowPlaying playing{m_channel ? m_channel->title : QString(),
+                                           m_channel ? m_channel->icon : QString()};
+    // A live channel has no length; catch-up steps through the guide.
+    playing.live = m_kind != ContentsType::program;
+    if (!playing.live) {
+        const QPointer<ChannelPlayerController> self(this);
+        playing.previous = [self] {
+            if (self)
+                self->programSkip(false);
+        };
+        playing.next = [self] {
+            if (self)
+                self->programSkip(true);
+        };
+    }
+    m_player->mediaSession()->setNowPlaying(playing);
 }
 
 void ChannelPlayerController::programSkip(bool next)

@@ -67,6 +67,8 @@ signals:
 private:
     BlocContext *blocs() const;
     void ensurePlayer(bool notify = true);
+    // Tells the desktop's media controls what plays (the engine may be lent).
+    void publishNowPlaying();
 
     QPointer<MpvPlayer> m_player;
     bool m_owned = false;

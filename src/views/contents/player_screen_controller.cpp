@@ -5,6 +5,7 @@
 #include "blocs/episods/episods_bloc.h"
 #include "player/mpv_player.h"
 #include "player/player_controls.h"
+#include "player/player_media_session.h"
 #include "repositories/player/player_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
@@ -12,12 +13,27 @@
 #include "shared/utils/app_values.h"
 #include "views/app/my_app.h"
 
+namespace {
+
+// Position of the item with `id` in `list`, or -1.
+template <typename List>
+int indexOfId(const List &list, const QString &id)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list.at(i) && list.at(i)->id == id)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 PlayerScreenController::PlayerScreenController(QObject *parent)
     : QObject(parent), m_player(new MpvPlayer(this)),
       // Built while its screen is being pushed: the top screen is ours.
       m_screenKey(Navigator::instance().currentKey())
 {
     connect(m_player, &MpvPlayer::positionChanged, this, &PlayerScreenController::onPosition);
+    connect(this, &PlayerScreenController::itemChanged, this, &PlayerScreenController::publishNowPlaying);
     // Subtitle style: read once, when the screen opens; margin 20 all round.
     PlayerControls().applySubtitleStyle(m_player, 20, 20, 20, 20);
 }
@@ -226,10 +242,7 @@ void PlayerScreenController::skip(bool next, int chosenEpisod)
         return;
     if (m_kind == ContentsType::movie) {
         const ContentList list = categoryMovies();
-        int current = -1;
-        for (int i = 0; i < list.size(); ++i)
-            if (m_movie && list.at(i)->id == m_movie->id)
-                current = i;
+        const int current = m_movie ? indexOfId(list, m_movie->id) : -1;
         if (current < 0)
             return;
         const int target = skipIndex(current, int(list.size()), next);
@@ -239,10 +252,7 @@ void PlayerScreenController::skip(bool next, int chosenEpisod)
         context->read<ContentBloc>().watched(ContentsType::movie, m_movie->id);
     } else {
         const EpisodList list = seasonEpisods();
-        int current = -1;
-        for (int i = 0; i < list.size(); ++i)
-            if (m_episod && list.at(i)->id == m_episod->id)
-                current = i;
+        const int current = m_episod ? indexOfId(list, m_episod->id) : -1;
         if (current < 0)
             return;
         const int target = skipIndex(current, int(list.size()), next, chosenEpisod);
@@ -258,6 +268,39 @@ void PlayerScreenController::skip(bool next, int chosenEpisod)
     emit itemChanged();
     emit resumeAskedChanged();
     openCurrent(false); // the subtitle choice stays as it is
+}
+
+void PlayerScreenController::publishNowPlaying()
+{
+    if (!m_player)
+        return;
+    int current = -1;
+    int count = 0;
+    if (m_kind == ContentsType::movie && m_movie) {
+        const ContentList list = categoryMovies();
+        current = indexOfId(list, m_movie->id);
+        count = int(list.size());
+    } else if (m_kind == ContentsType::episod && m_episod) {
+        const EpisodList list = seasonEpisods();
+        current = indexOfId(list, m_episod->id);
+        count = int(list.size());
+    }
+    const QVariantMap now = item();
+    PlayerMediaSession::NowPlaying playing{now.value(QStringLiteral("title")).toString(),
+                                           now.value(QStringLiteral("icon")).toString()};
+    // The desktop's previous and next keys skip like the control bar does.
+    const QPointer<PlayerScreenController> self(this);
+    if (skipIndex(current, count, false) >= 0)
+        playing.previous = [self] {
+            if (self)
+                self->skip(false);
+        };
+    if (skipIndex(current, count, true) >= 0)
+        playing.next = [self] {
+            if (self)
+                self->skip(true);
+        };
+    m_player->mediaSession()->setNowPlaying(playing);
 }
 
 void PlayerScreenController::recordWatched()

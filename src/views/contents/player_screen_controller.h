@@ -89,6 +89,8 @@ public slots:
 
 private:
     void openCurrent(bool selectAuto);
+    // Tells the desktop's media controls what plays and where previous/next lead.
+    void publishNowPlaying();
     void onPosition();
     BlocContext *blocs() const;
     ContentList categoryMovies() const;
