@@ -122,12 +122,12 @@ public:
 public slots:
     void Next()
     {
-        if (canGoNext())
+        if (session())
             session()->next();
     }
     void Previous()
     {
-        if (canGoPrevious())
+        if (session())
             session()->previous();
     }
     void Pause()

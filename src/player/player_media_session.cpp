@@ -103,15 +103,21 @@ void PlayerMediaSession::stop()
 
 void PlayerMediaSession::next()
 {
-    // A copy: going on replaces what plays, and with it these answers.
-    if (const auto go = m_now.next)
-        go();
+    if (canGoNext())
+        skip(true);
 }
 
 void PlayerMediaSession::previous()
 {
-    if (const auto go = m_now.previous)
-        go();
+    if (canGoPrevious())
+        skip(false);
+}
+
+void PlayerMediaSession::skip(bool next)
+{
+    // A copy: going on replaces what plays, and with it these answers.
+    const auto go = m_now.skip;
+    go(next);
 }
 
 void PlayerMediaSession::seekTo(qint64 positionUs)

@@ -20,9 +20,11 @@ public:
         QString title;
         QString artUrl;
         bool live = false; // a live channel: no length, no seeking
-        // Empty where the screen has no previous or next item.
-        std::function<void()> previous;
-        std::function<void()> next;
+        // Whether the screen has an item before or after this one, and how
+        // it goes there (`next` true for the one after).
+        bool hasPrevious = false;
+        bool hasNext = false;
+        std::function<void(bool next)> skip;
     };
 
     explicit PlayerMediaSession(MpvPlayer *player);
@@ -34,8 +36,8 @@ public:
     qint64 positionUs() const override;
     double volume() const override;
     bool canSeek() const override;
-    bool canGoNext() const override { return bool(m_now.next); }
-    bool canGoPrevious() const override { return bool(m_now.previous); }
+    bool canGoNext() const override { return m_now.hasNext && m_now.skip; }
+    bool canGoPrevious() const override { return m_now.hasPrevious && m_now.skip; }
 
     void play() override;
     void pause() override;
@@ -49,6 +51,7 @@ public:
 
 private:
     void setStopped(bool stopped);
+    void skip(bool next);
 
     QPointer<MpvPlayer> m_player;
     NowPlaying m_now;

@@ -155,7 +155,8 @@ private slots:
         QVERIFY(!desktop.nameOnBus());
         auto player = std::make_unique<MpvPlayer>();
         PlayerMediaSession::NowPlaying now{QStringLiteral("Test Clip"), QStringLiteral("http://127.0.0.1/poster1.jpg")};
-        now.next = [] {};
+        now.hasNext = true;
+        now.skip = [](bool) {};
         player->mediaSession()->setNowPlaying(now);
         QVERIFY(show(player.get()));
         QVERIFY(!desktop.nameOnBus()); // an engine without media is not a player yet
@@ -284,6 +285,16 @@ private slots:
         QVERIFY(!desktop.metadata().contains(QStringLiteral("mpris:length")));
         QCOMPARE(desktop.property(QStringLiteral("CanSeek")).toBool(), false);
         QCOMPARE(desktop.property(QStringLiteral("CanGoNext")).toBool(), false);
+        // Next and previous are the screen's channels, where it has them.
+        QSignalSpy skips(&live, &ChannelPlayerController::skipRequested);
+        desktop.call(kPlayer, QStringLiteral("Next"));
+        live.setProperty("canSkipNext", true);
+        QTRY_VERIFY(desktop.property(QStringLiteral("CanGoNext")).toBool());
+        QCOMPARE(desktop.property(QStringLiteral("CanGoPrevious")).toBool(), false);
+        desktop.call(kPlayer, QStringLiteral("Previous"));
+        desktop.call(kPlayer, QStringLiteral("Next"));
+        QTRY_COMPARE(skips.size(), 1);
+        QCOMPARE(skips.first().first().toBool(), true);
     }
 
     void withoutASessionBusNothingIsRegistered()

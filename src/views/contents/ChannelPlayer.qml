@@ -13,6 +13,10 @@ FocusScope {
     property string contentKind: "channel"   // channel or program
     property bool play: true
     property string channelId: ""
+    // Live: whether the screen has a channel before or after this one; its
+    // next/previous (control bar or the desktop's media controls) is `skip`.
+    property bool canSkipPrevious: false
+    property bool canSkipNext: false
     signal back()
     signal skip(bool next)
 
@@ -24,6 +28,9 @@ FocusScope {
         contentKind: root.contentKind
         play: root.play
         channelId: root.channelId
+        canSkipPrevious: root.canSkipPrevious
+        canSkipNext: root.canSkipNext
+        onSkipRequested: (next) => root.skip(next)
     }
 
     function redraw() { controller.redraw() }
@@ -47,7 +54,7 @@ FocusScope {
         programs: controller.programs
         selectedProgramIndex: controller.selectedProgramIndex
         onBack: root.back()
-        onSkip: (next) => controller.catchUp ? controller.programSkip(next) : root.skip(next)
+        onSkip: (next) => controller.skip(next)
         onFirstShown: {
             if (controller.channelId !== "")
                 App.bloc("ContentBloc").watched(controller.contentKind, controller.channelId)

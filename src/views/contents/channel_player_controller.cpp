@@ -11,7 +11,10 @@
 #include "shared/utils/app_values.h"
 #include "views/app/my_app.h"
 
-ChannelPlayerController::ChannelPlayerController(QObject *parent) : QObject(parent) {}
+ChannelPlayerController::ChannelPlayerController(QObject *parent) : QObject(parent)
+{
+    connect(this, &ChannelPlayerController::skipChanged, this, &ChannelPlayerController::publishNowPlaying);
+}
 
 void ChannelPlayerController::programSelected()
 {
@@ -151,22 +154,35 @@ void ChannelPlayerController::redraw()
 
 void ChannelPlayerController::publishNowPlaying()
 {
+    if (!m_player)
+        return;
     PlayerMediaSession::NowPlaying playing{m_channel ? m_channel->title : QString(),
                                            m_channel ? m_channel->icon : QString()};
-    // A live channel has no length; catch-up steps through the guide.
+    // A live channel has no length and skips channels where the screen has
+    // them; catch-up steps through the guide.
     playing.live = m_kind != ContentsType::program;
-    if (!playing.live) {
-        const QPointer<ChannelPlayerController> self(this);
-        playing.previous = [self] {
-            if (self)
-                self->programSkip(false);
-        };
-        playing.next = [self] {
-            if (self)
-                self->programSkip(true);
-        };
+    if (playing.live) {
+        playing.hasPrevious = m_canSkipPrevious;
+        playing.hasNext = m_canSkipNext;
+    } else if (BlocContext *context = blocs()) {
+        const auto &state = context->read<ContentBloc>().state();
+        const int index = state.selectedProgramIndex;
+        playing.hasPrevious = index > 0;
+        playing.hasNext = index >= 0 && index < state.programs.value_or(ProgramList{}).size() - 1;
     }
+    playing.skip = [self = QPointer(this)](bool next) {
+        if (self)
+            self->skip(next);
+    };
     m_player->mediaSession()->setNowPlaying(playing);
+}
+
+void ChannelPlayerController::skip(bool next)
+{
+    if (catchUp())
+        programSkip(next);
+    else
+        emit skipRequested(next);
 }
 
 void ChannelPlayerController::programSkip(bool next)

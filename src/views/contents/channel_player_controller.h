@@ -29,6 +29,11 @@ class ChannelPlayerController : public QObject {
     Q_PROPERTY(QVariantList programs READ programs NOTIFY programsChanged)
     Q_PROPERTY(int selectedProgramIndex READ selectedProgramIndex NOTIFY programsChanged)
     Q_PROPERTY(bool catchUp READ catchUp NOTIFY itemChanged)
+    // Live: whether the screen around has a channel before or after this one
+    // (its next/previous runs on skipRequested). The desktop's media controls
+    // offer previous and next by these.
+    Q_PROPERTY(bool canSkipPrevious MEMBER m_canSkipPrevious NOTIFY skipChanged)
+    Q_PROPERTY(bool canSkipNext MEMBER m_canSkipNext NOTIFY skipChanged)
 public:
     explicit ChannelPlayerController(QObject *parent = nullptr);
     ~ChannelPlayerController() override;
@@ -54,6 +59,9 @@ public:
     Q_INVOKABLE void redraw();
     // Catch-up: next or previous programme (with archive) of the guide.
     Q_INVOKABLE void programSkip(bool next);
+    // The control bar's and the desktop's next/previous: the programme in
+    // catch-up, else the screen's channel (skipRequested).
+    Q_INVOKABLE void skip(bool next);
     void programSelected();
 
     void setBlocContext(BlocContext *context) { m_blocs = context; }
@@ -63,6 +71,9 @@ signals:
     void itemChanged();
     void playChanged();
     void programsChanged();
+    void skipChanged();
+    // Live: next or previous channel asked for.
+    void skipRequested(bool next);
 
 private:
     BlocContext *blocs() const;
@@ -77,4 +88,6 @@ private:
     ContentsType m_kind = ContentsType::channel;
     bool m_play = true;
     ChannelPtr m_channel;
+    bool m_canSkipPrevious = false;
+    bool m_canSkipNext = false;
 };

@@ -289,17 +289,12 @@ void PlayerScreenController::publishNowPlaying()
     PlayerMediaSession::NowPlaying playing{now.value(QStringLiteral("title")).toString(),
                                            now.value(QStringLiteral("icon")).toString()};
     // The desktop's previous and next keys skip like the control bar does.
-    const QPointer<PlayerScreenController> self(this);
-    if (skipIndex(current, count, false) >= 0)
-        playing.previous = [self] {
-            if (self)
-                self->skip(false);
-        };
-    if (skipIndex(current, count, true) >= 0)
-        playing.next = [self] {
-            if (self)
-                self->skip(true);
-        };
+    playing.hasPrevious = skipIndex(current, count, false) >= 0;
+    playing.hasNext = skipIndex(current, count, true) >= 0;
+    playing.skip = [self = QPointer(this)](bool next) {
+        if (self)
+            self->skip(next);
+    };
     m_player->mediaSession()->setNowPlaying(playing);
 }
 
