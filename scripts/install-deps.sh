@@ -13,7 +13,7 @@ PKGS=(
   fonts-roboto xvfb xauth libgl1-mesa-dri mesa-utils dbus
   ffmpeg imagemagick librsvg2-bin
   chromium chromium-driver python3-selenium wrk
-  dpkg-dev lintian
+  dpkg-dev file lintian
 )
 missing=()
 for p in "${PKGS[@]}"; do
