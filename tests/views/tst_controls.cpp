@@ -220,16 +220,18 @@ private slots:
     void afterFirstLayoutSkipsWhatClosedMeanwhile()
     {
         // Closed between its first frame and the call: a dialog must not take
-        // the keyboard from the screen under it then.
+        // the keyboard from the screen under it then. The item hides itself
+        // the moment the mixin has seen its first frame.
         Harness h("Loader { id: l; objectName: 'c'; active: false; property int runs: 0;"
                   " sourceComponent: Item { width: 200; height: 100;"
-                  " AfterLayoutMixin { onAfterFirstLayout: l.runs++ } } }");
+                  " AfterLayoutMixin { onDoneChanged: if (done) parent.visible = false;"
+                  " onAfterFirstLayout: l.runs++ } } }");
         QVERIFY(h.control);
         h.control->setProperty("active", true);
-        QSignalSpy frames(h.window, &QQuickWindow::frameSwapped);
-        h.window->update();
-        QVERIFY(frames.wait(2000));
-        h.control->property("item").value<QQuickItem *>()->setVisible(false);
+        auto *item = h.control->property("item").value<QQuickItem *>();
+        QVERIFY(item);
+        QTRY_VERIFY(!item->isVisible());
+        // Frames and events enough for the call to have come round.
         QSignalSpy more(h.window, &QQuickWindow::frameSwapped);
         h.window->update();
         QVERIFY(more.wait(2000));
