@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMetaProperty>
 #include <QWindow>
@@ -119,37 +120,20 @@ public:
     bool canSeek() const { return session() && session()->canSeek(); }
     bool canControl() const { return true; }
 
+    // Asks the media now playing, if any, to do `action`.
+    void act(void (MediaSession::*action)())
+    {
+        if (MediaSession *s = session())
+            (s->*action)();
+    }
+
 public slots:
-    void Next()
-    {
-        if (session())
-            session()->next();
-    }
-    void Previous()
-    {
-        if (session())
-            session()->previous();
-    }
-    void Pause()
-    {
-        if (session())
-            session()->pause();
-    }
-    void PlayPause()
-    {
-        if (session())
-            session()->playPause();
-    }
-    void Stop()
-    {
-        if (session())
-            session()->stop();
-    }
-    void Play()
-    {
-        if (session())
-            session()->play();
-    }
+    void Next() { act(&MediaSession::next); }
+    void Previous() { act(&MediaSession::previous); }
+    void Pause() { act(&MediaSession::pause); }
+    void PlayPause() { act(&MediaSession::playPause); }
+    void Stop() { act(&MediaSession::stop); }
+    void Play() { act(&MediaSession::play); }
     // Relative, in microseconds. Past the end acts as Next; before the start
     // goes to the start.
     void Seek(qlonglong offset)
@@ -328,28 +312,18 @@ bool MprisService::eventFilter(QObject *watched, QEvent *event)
     // Key events reach the window first and then its items: act once, on the window.
     if (event->type() != QEvent::KeyPress || !m_session || !qobject_cast<QWindow *>(watched))
         return false;
-    switch (static_cast<QKeyEvent *>(event)->key()) {
-    case Qt::Key_MediaPlay:
-        m_player->Play();
-        return true;
-    case Qt::Key_MediaPause:
-        m_player->Pause();
-        return true;
-    case Qt::Key_MediaTogglePlayPause:
-        m_player->PlayPause();
-        return true;
-    case Qt::Key_MediaStop:
-        m_player->Stop();
-        return true;
-    case Qt::Key_MediaNext:
-        m_player->Next();
-        return true;
-    case Qt::Key_MediaPrevious:
-        m_player->Previous();
-        return true;
-    default:
+    static const QHash<int, void (MediaSession::*)()> actions{
+        {Qt::Key_MediaPlay, &MediaSession::play},
+        {Qt::Key_MediaPause, &MediaSession::pause},
+        {Qt::Key_MediaTogglePlayPause, &MediaSession::playPause},
+        {Qt::Key_MediaStop, &MediaSession::stop},
+        {Qt::Key_MediaNext, &MediaSession::next},
+        {Qt::Key_MediaPrevious, &MediaSession::previous}};
+    const auto action = actions.value(static_cast<QKeyEvent *>(event)->key());
+    if (!action)
         return false;
-    }
+    m_player->act(action);
+    return true;
 }
 
 #include "mpris_service.moc"
