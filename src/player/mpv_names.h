@@ -15,6 +15,7 @@ inline constexpr const char *subtitleId = "sid";
 inline constexpr const char *videoId = "vid";
 inline constexpr const char *demuxerCacheTime = "demuxer-cache-time";
 inline constexpr const char *seekable = "seekable";
+inline constexpr const char *eofReached = "eof-reached";
 
 inline constexpr const char *subFontSize = "sub-font-size";
 inline constexpr const char *subColor = "sub-color";

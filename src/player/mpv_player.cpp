@@ -28,6 +28,7 @@ enum PropertyId : quint64 {
     PropSid,
     PropCacheTime,
     PropSeekable,
+    PropEofReached,
 };
 
 // Request tokens: small ones for awaited property sets, then loads, seeks and
@@ -130,6 +131,8 @@ MpvPlayer::MpvPlayer(QObject *parent)
     mpv_observe_property(h, PropTrackList, MpvNames::trackList, MPV_FORMAT_NODE);
     mpv_observe_property(h, PropCacheTime, MpvNames::demuxerCacheTime, MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, PropSeekable, MpvNames::seekable, MPV_FORMAT_FLAG);
+    // With keep-open the end of a media is no end-file event but this flag.
+    mpv_observe_property(h, PropEofReached, MpvNames::eofReached, MPV_FORMAT_FLAG);
 
     // The wakeup callback runs on an mpv thread: it only queues the draining.
     mpv_set_wakeup_callback(
@@ -765,6 +768,13 @@ void MpvPlayer::handlePropertyChange(quint64 id, const void *data)
     case PropSeekable:
         m_seekable = has && *static_cast<int *>(prop->data) != 0;
         break;
+    case PropEofReached: {
+        const bool reached = has && *static_cast<int *>(prop->data) != 0;
+        if (reached && !m_eofReached && m_fileLoaded)
+            emit endOfFile();
+        m_eofReached = reached;
+        break;
+    }
     case PropCacheTime: {
         const double t = has ? *static_cast<double *>(prop->data) : 0.0;
         if (!qFuzzyCompare(t + 1, m_bufferedSeconds + 1)) {

@@ -91,6 +91,8 @@ public:
     QStringList medias() const { return m_medias; }
     QString errorText() const { return m_errorText; }
     bool isReleased() const { return m_released; }
+    // The media has ended and its last frame stays on screen.
+    bool eofReached() const { return m_eofReached; }
     int framesRendered() const { return m_framesRendered; }
 
     // This engine as the desktop's media controls see it.
@@ -126,6 +128,7 @@ signals:
     void framesRenderedChanged();
     void firstFrameRendered();
     void fileLoaded();
+    // The media ended (also a live stream whose server stopped sending).
     void endOfFile();
     // A new video frame is ready to be drawn.
     void frameReady();
@@ -191,6 +194,7 @@ private:
     quint64 m_seekSerial = 0;
     bool m_seekReplied = true; // the latest seek command has been taken
     bool m_seekable = false;
+    bool m_eofReached = false;
 
     // Subtitle style (logical pixels).
     double m_subSize = 20.0;

@@ -38,6 +38,7 @@ struct Options {
     std::string publicUrl;
     bool verbose = false;
     bool dieWithParent = false;
+    double cutLive = 0;
 };
 
 void usage(std::FILE *to)
@@ -46,6 +47,7 @@ void usage(std::FILE *to)
                "                         [--catalog fixture|generated] [--size N] [--seed S]\n"
                "                         [--channels N] [--movies N] [--series N]\n"
                "                         [--tmdb-key KEY] [--public-url URL] [--verbose] [--die-with-parent]\n"
+               "                         [--cut-live SECONDS]\n"
                "  --port 0 picks a free port. The line \"LISTENING <port>\" is printed once ready.\n",
                to);
 }
@@ -79,6 +81,10 @@ std::optional<Options> parse(int argc, char **argv)
             if (!number(0, 0x7fffffffffffffffLL, &n))
                 return std::nullopt;
             o.seed = static_cast<unsigned long long>(n);
+        } else if (a == "--cut-live") {
+            if (!number(1, 86400, &n))
+                return std::nullopt;
+            o.cutLive = static_cast<double>(n);
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--verbose") {
@@ -153,6 +159,7 @@ int main(int argc, char **argv)
                                                       : catalog::Catalog::fixture();
     cat.prepare(baseUrl);
     Media media(opt.mediaDir, stopping);
+    media.setLiveCutSeconds(opt.cutLive);
 
     // The device service and its web site are the real service's own code.
     service::ServiceOptions deviceOptions;

@@ -140,7 +140,9 @@ void Media::serveLiveTs(httplib::Response &res) const
     res.set_header("Cache-Control", "no-cache");
     res.set_chunked_content_provider(
         "video/mp2t",
-        [data, bytesPerSecond, started, this, sent = size_t(0)](size_t, httplib::DataSink &sink) mutable {
+        [data, bytesPerSecond, started, this, cut = m_liveCutSeconds, sent = size_t(0)](size_t, httplib::DataSink &sink) mutable {
+            if (cut > 0 && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(cut))
+                return false; // the connection is dropped
             // Paced like a real channel: a short burst first, then the bit rate.
             constexpr size_t kChunk = 188 * 348; // about 64 KiB of whole packets
             while (!m_stopping) {

@@ -25,8 +25,12 @@ public:
     // past the end; 404 when missing).
     void serveFile(const httplib::Request &req, httplib::Response &res, const std::string &relative) const;
 
-    // An endless live stream made by looping live.ts at its own bit rate.
+    // An endless live stream made by looping live.ts at its own bit rate
+    // (ended after the cut, when one is set).
     void serveLiveTs(httplib::Response &res) const;
+    // Live MPEG-TS answers end after this many seconds (0: never), as when a
+    // provider drops the connection.
+    void setLiveCutSeconds(double seconds) { m_liveCutSeconds = seconds; }
 
     // A live HLS playlist whose segments are served by serveHlsSegment.
     void serveLiveHls(httplib::Response &res, const std::string &streamId) const;
@@ -45,4 +49,5 @@ private:
     std::atomic<bool> &m_stopping;
     std::vector<Segment> m_segments;
     double m_targetDuration = 2;
+    double m_liveCutSeconds = 0;
 };

@@ -175,10 +175,10 @@ void ContentBloc::clearLocalContent(ContentsType type, const QStringList &ids)
     enqueue([this, type, ids] { return _onClearLocalContent(type, ids); });
 }
 
-void ContentBloc::selectChannel(bool isCategory, int position)
+void ContentBloc::selectChannel(bool isCategory, int position, const QString &id)
 {
-    enqueue([this, isCategory, position]() -> QCoro::Task<> {
-        _onSelectChannel(isCategory, position);
+    enqueue([this, isCategory, position, id]() -> QCoro::Task<> {
+        _onSelectChannel(isCategory, position, id);
         co_return;
     });
 }
@@ -315,7 +315,9 @@ QCoro::Task<> ContentBloc::_onClearSearch(bool primary)
         publish(state().copyWith(ContentProcessStatus::SEARCHED,
                                  {.searchTitle = QString(),
                                   .selectedChannelCategoryIndex = -1,
-                                  .selectedChannelIndex = -1}));
+                                  .selectedChannelIndex = -1,
+                                  .selectedChannelCategoryId = QString(),
+                                  .selectedChannelId = QString()}));
     else
         publishSearched({.secondSearchTitle = QString()});
 }
@@ -434,16 +436,19 @@ QCoro::Task<> ContentBloc::_onClearLocalContent(ContentsType type, QStringList i
     co_return;
 }
 
-void ContentBloc::_onSelectChannel(bool isCategory, int position)
+void ContentBloc::_onSelectChannel(bool isCategory, int position, const QString &id)
 {
+    const ContentState &s = state();
     if (isCategory) {
-        if (position != state().selectedChannelCategoryIndex)
-            publish(state().copyWith(ContentProcessStatus::SELECTED_CATEGORY,
-                                     {.selectedChannelCategoryIndex = position,
-                                      .selectedChannelIndex = -1}));
-    } else if (position != state().selectedChannelIndex) {
-        publish(state().copyWith(ContentProcessStatus::SELECTED_CONTENT,
-                                 {.selectedChannelIndex = position}));
+        if (position != s.selectedChannelCategoryIndex || id != s.selectedChannelCategoryId)
+            publish(s.copyWith(ContentProcessStatus::SELECTED_CATEGORY,
+                               {.selectedChannelCategoryIndex = position,
+                                .selectedChannelIndex = -1,
+                                .selectedChannelCategoryId = id,
+                                .selectedChannelId = QString()}));
+    } else if (position != s.selectedChannelIndex || id != s.selectedChannelId) {
+        publish(s.copyWith(ContentProcessStatus::SELECTED_CONTENT,
+                           {.selectedChannelIndex = position, .selectedChannelId = id}));
     }
 }
 

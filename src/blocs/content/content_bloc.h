@@ -48,7 +48,9 @@ public:
     void watched(ContentsType type, const QString &id);
     Q_INVOKABLE void addToContinueMovies(const QString &movieId, double progress);
     void clearLocalContent(ContentsType type, const QStringList &ids);
-    Q_INVOKABLE void selectChannel(bool isCategory, int position);
+    // `id` names the category or channel; screens that know it send it, and
+    // the live screen goes by it rather than by the position.
+    Q_INVOKABLE void selectChannel(bool isCategory, int position, const QString &id = QString());
     void updatePrograms(ProgramList programs);
     Q_INVOKABLE void selectProgram(int position);
     Q_INVOKABLE void clear();
@@ -100,7 +102,7 @@ private:
     QCoro::Task<> _onWatch(ContentsType type, QString id);
     QCoro::Task<> _onAddToContinueMovies(QString movieId, double progress);
     QCoro::Task<> _onClearLocalContent(ContentsType type, QStringList ids);
-    void _onSelectChannel(bool isCategory, int position);
+    void _onSelectChannel(bool isCategory, int position, const QString &id);
     void _onUpdatePrograms(ProgramList programs);
     void _onSelectProgram(int position);
     void _onClear();

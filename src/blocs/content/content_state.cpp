@@ -25,6 +25,10 @@ ContentState ContentState::copyWith(ContentProcessStatus newStatus,
         next.selectedChannelCategoryIndex = *changes.selectedChannelCategoryIndex;
     if (changes.selectedChannelIndex)
         next.selectedChannelIndex = *changes.selectedChannelIndex;
+    if (changes.selectedChannelCategoryId)
+        next.selectedChannelCategoryId = std::move(*changes.selectedChannelCategoryId);
+    if (changes.selectedChannelId)
+        next.selectedChannelId = std::move(*changes.selectedChannelId);
     if (changes.programs)
         next.programs = std::move(*changes.programs);
     if (changes.selectedProgramIndex)

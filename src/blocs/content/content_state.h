@@ -22,6 +22,8 @@ struct ContentStateChanges {
     std::optional<QString> secondSearchTitle;
     std::optional<int> selectedChannelCategoryIndex;
     std::optional<int> selectedChannelIndex;
+    std::optional<QString> selectedChannelCategoryId;
+    std::optional<QString> selectedChannelId;
     std::optional<std::optional<ProgramList>> programs;
     std::optional<int> selectedProgramIndex;
 };
@@ -41,6 +43,11 @@ struct ContentState {
     QString secondSearchTitle;
     int selectedChannelCategoryIndex = -1;
     int selectedChannelIndex = -1;
+    // The same selection by id ("" for none or when only a position was
+    // sent). Positions go stale as soon as the shown list is searched, sorted
+    // or loses a favourite; the live screen keeps to the ids.
+    QString selectedChannelCategoryId;
+    QString selectedChannelId;
     std::optional<ProgramList> programs;
     int selectedProgramIndex = -1;
 
@@ -55,7 +62,9 @@ struct ContentState {
             && series == other.series && channels == other.channels
             && searchTitle == other.searchTitle
             && selectedChannelCategoryIndex == other.selectedChannelCategoryIndex
-            && selectedChannelIndex == other.selectedChannelIndex;
+            && selectedChannelIndex == other.selectedChannelIndex
+            && selectedChannelCategoryId == other.selectedChannelCategoryId
+            && selectedChannelId == other.selectedChannelId;
     }
 
     QString toString() const;

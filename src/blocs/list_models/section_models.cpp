@@ -2,14 +2,119 @@
 
 #include <algorithm>
 
-// --- cards --------------------------------------------------------------------
+// --- rows ---------------------------------------------------------------------
 
-SectionContentModel::SectionContentModel(QObject *parent) : RecordListModelBase(parent) {}
-
-int SectionContentModel::rowCount(const QModelIndex &parent) const
+int SectionRowsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
+
+void SectionRowsModel::resetRows(const std::function<void()> &rebuildIndex)
+{
+    beginResetModel();
+    rebuildIndex();
+    m_rows = computeRows();
+    endResetModel();
+    emit countChanged();
+}
+
+std::vector<int> SectionRowsModel::computeRows() const
+{
+    if (m_categoryId.isNull()) // no category selected
+        return {};
+    const SectionIndex &index = sectionIndex();
+    std::vector<int> rows = index.members(m_categoryId);
+    if (!m_search.isEmpty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](int i) { return !index.titleContains(i, m_folded); }),
+                   rows.end());
+    if (m_order != SectionIndex::Order::Number)
+        index.sort(rows, m_order);
+    return rows;
+}
+
+void SectionRowsModel::setQuery(const QString &categoryId, const QString &searchText,
+                                SectionIndex::Order order)
+{
+    if (categoryId == m_categoryId && searchText == m_search && order == m_order
+        && categoryId.isNull() == m_categoryId.isNull())
+        return;
+    const QByteArray folded = SectionIndex::fold(searchText);
+    const bool narrowing = categoryId == m_categoryId && order == m_order && !m_search.isEmpty()
+                           && folded.contains(m_folded);
+    m_categoryId = categoryId;
+    m_search = searchText;
+    m_folded = folded;
+    m_order = order;
+    if (narrowing) {
+        // Rows that no longer match go; the rest keep their order.
+        const SectionIndex &index = sectionIndex();
+        std::vector<int> rows = m_rows;
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](int i) { return !index.titleContains(i, m_folded); }),
+                   rows.end());
+        applyRows(std::move(rows));
+    } else {
+        applyRows(computeRows());
+    }
+}
+
+void SectionRowsModel::applyRows(std::vector<int> rows)
+{
+    if (rows == m_rows)
+        return;
+    const bool countChanges = rows.size() != m_rows.size();
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+}
+
+bool SectionRowsModel::remark(const QString &id)
+{
+    const int item = positionOf(id);
+    if (item < 0 || !remarkItem(item))
+        return false;
+    const SectionIndex &index = sectionIndex();
+    const auto at = std::find(m_rows.begin(), m_rows.end(), item);
+    const bool shown = at != m_rows.end();
+    const bool belongs = index.isMember(item, m_categoryId)
+                         && (m_search.isEmpty() || index.titleContains(item, m_folded));
+    if (shown && belongs) {
+        const QModelIndex changed = this->index(int(at - m_rows.begin()));
+        emit dataChanged(changed, changed);
+    } else if (shown) {
+        const int row = int(at - m_rows.begin());
+        beginRemoveRows({}, row, row);
+        m_rows.erase(at);
+        endRemoveRows();
+        emit countChanged();
+    } else if (belongs) {
+        // Where the order puts it among the rows shown (they are sorted by it).
+        const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), item,
+                                            [&](int a, int b) { return index.before(a, b, m_order); });
+        const int row = int(place - m_rows.begin());
+        beginInsertRows({}, row, row);
+        m_rows.insert(place, item);
+        endInsertRows();
+        emit countChanged();
+    }
+    return true;
+}
+
+int SectionRowsModel::rowOf(const QString &id) const
+{
+    const int item = positionOf(id);
+    if (item < 0)
+        return -1;
+    const auto at = std::find(m_rows.begin(), m_rows.end(), item);
+    return at == m_rows.end() ? -1 : int(at - m_rows.begin());
+}
+
+// --- cards --------------------------------------------------------------------
+
+SectionContentModel::SectionContentModel(QObject *parent) : SectionRowsModel(parent) {}
 
 QHash<int, QByteArray> SectionContentModel::roleNames() const
 {
@@ -23,7 +128,7 @@ QVariant SectionContentModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ContentModel *c = m_index.at(m_rows[size_t(index.row())]).get();
+    const ContentModel *c = at(index.row()).get();
     if (!c)
         return {};
     switch (role) {
@@ -45,106 +150,46 @@ bool SectionContentModel::setSource(const ContentList &items)
 {
     if (m_index.holds(items))
         return false;
-    beginResetModel();
-    m_index.build(items);
-    m_rows = computeRows();
-    endResetModel();
-    emit countChanged();
+    resetRows([&] { m_index.build(items); });
     return true;
 }
 
-std::vector<int> SectionContentModel::computeRows() const
+// --- channels -----------------------------------------------------------------
+
+SectionChannelModel::SectionChannelModel(QObject *parent) : SectionRowsModel(parent) {}
+
+QHash<int, QByteArray> SectionChannelModel::roleNames() const
 {
-    if (m_categoryId.isNull()) // no category selected
+    return {{ItemIdRole, "itemId"}, {CategoryIdRole, "categoryId"}, {TitleRole, "title"},
+            {IconRole, "icon"},     {TvArchiveRole, "tvArchive"},   {LikedRole, "liked"},
+            {WatchedRole, "watched"}};
+}
+
+QVariant SectionChannelModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    std::vector<int> rows = m_index.members(m_categoryId);
-    if (!m_search.isEmpty())
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&](int i) { return !m_index.titleContains(i, m_folded); }),
-                   rows.end());
-    if (m_order != SectionIndex::Order::Number)
-        m_index.sort(rows, m_order);
-    return rows;
-}
-
-void SectionContentModel::setQuery(const QString &categoryId, const QString &searchText,
-                                   SectionIndex::Order order)
-{
-    if (categoryId == m_categoryId && searchText == m_search && order == m_order)
-        return;
-    const QByteArray folded = SectionIndex::fold(searchText);
-    const bool narrowing = categoryId == m_categoryId && order == m_order && !m_search.isEmpty()
-                           && folded.contains(m_folded);
-    m_categoryId = categoryId;
-    m_search = searchText;
-    m_folded = folded;
-    m_order = order;
-    if (narrowing) {
-        // Rows that no longer match go; the rest keep their order.
-        std::vector<int> rows = m_rows;
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&](int i) { return !m_index.titleContains(i, m_folded); }),
-                   rows.end());
-        applyRows(std::move(rows));
-    } else {
-        applyRows(computeRows());
+    const ChannelModel *c = at(index.row()).get();
+    if (!c)
+        return {};
+    switch (role) {
+    case ItemIdRole: return c->id;
+    case CategoryIdRole: return c->categoryId;
+    case TitleRole: return c->title;
+    case IconRole: return c->icon;
+    case TvArchiveRole: return c->tvArchive;
+    case LikedRole: return c->liked;
+    case WatchedRole: return c->watched;
+    default: return {};
     }
 }
 
-void SectionContentModel::applyRows(std::vector<int> rows)
+bool SectionChannelModel::setSource(const ChannelList &items)
 {
-    if (rows == m_rows)
-        return;
-    const bool countChanges = rows.size() != m_rows.size();
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
-}
-
-bool SectionContentModel::remark(const QString &id)
-{
-    const int item = m_index.positionOf(id);
-    if (item < 0 || !m_index.remark(item))
+    if (m_index.holds(items))
         return false;
-    const auto at = std::find(m_rows.begin(), m_rows.end(), item);
-    const bool shown = at != m_rows.end();
-    const bool belongs = m_index.isMember(item, m_categoryId)
-                         && (m_search.isEmpty() || m_index.titleContains(item, m_folded));
-    if (shown && belongs) {
-        const QModelIndex changed = index(int(at - m_rows.begin()));
-        emit dataChanged(changed, changed);
-    } else if (shown) {
-        const int row = int(at - m_rows.begin());
-        beginRemoveRows({}, row, row);
-        m_rows.erase(at);
-        endRemoveRows();
-        emit countChanged();
-    } else if (belongs) {
-        // Where the order puts it among the rows shown (they are sorted by it).
-        const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), item,
-                                            [this](int a, int b) { return m_index.before(a, b, m_order); });
-        const int row = int(place - m_rows.begin());
-        beginInsertRows({}, row, row);
-        m_rows.insert(place, item);
-        endInsertRows();
-        emit countChanged();
-    }
+    resetRows([&] { m_index.build(items); });
     return true;
-}
-
-ContentPtr SectionContentModel::at(int row) const
-{
-    return row >= 0 && row < int(m_rows.size()) ? m_index.at(m_rows[size_t(row)]) : ContentPtr();
-}
-
-int SectionContentModel::rowOf(const QString &id) const
-{
-    for (size_t row = 0; row < m_rows.size(); ++row)
-        if (const ContentModel *c = m_index.at(m_rows[row]).get(); c && c->id == id)
-            return int(row);
-    return -1;
 }
 
 // --- categories ---------------------------------------------------------------

@@ -61,6 +61,25 @@ FocusScope {
         }
     }
 
+    // A dropped live stream: the bar's no-signal picture and, under it, a
+    // word on what happens next.
+    Connections {
+        target: controller
+        function onReconnectingChanged() { if (controller.reconnecting) bar.status = "error" }
+    }
+    Text {
+        objectName: "reconnectNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.verticalCenter
+        anchors.topMargin: Math.min(125, parent.height / 2 - 30)
+        visible: controller.reconnecting
+        text: "Signal lost. Reconnecting in " + controller.reconnectSeconds + " s"
+        color: Ui.textColor
+        style: Text.Outline
+        styleColor: "black"
+        font: Ui.style(Ui.bodyMedium, 15)
+    }
+
     onPlayChanged: Qt.callLater(controller.redraw)
     onChannelIdChanged: Qt.callLater(controller.redraw)
     Component.onCompleted: {

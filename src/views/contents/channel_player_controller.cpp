@@ -14,6 +14,40 @@
 ChannelPlayerController::ChannelPlayerController(QObject *parent) : QObject(parent)
 {
     connect(this, &ChannelPlayerController::skipChanged, this, &ChannelPlayerController::publishNowPlaying);
+    connect(&m_reconnect, &LiveReconnect::waitingChanged, this, &ChannelPlayerController::reconnectingChanged);
+    connect(&m_reconnect, &LiveReconnect::retry, this, &ChannelPlayerController::reopen);
+}
+
+void ChannelPlayerController::watchPlayer()
+{
+    if (!m_player)
+        return;
+    connect(m_player, &MpvPlayer::errorOccurred, this, &ChannelPlayerController::onDropped);
+    connect(m_player, &MpvPlayer::endOfFile, this, &ChannelPlayerController::onDropped);
+    connect(m_player, &MpvPlayer::framesRenderedChanged, this, [this] {
+        if (m_framesAtRetry >= 0 && m_player && m_player->framesRendered() > m_framesAtRetry) {
+            m_framesAtRetry = -1;
+            m_reconnect.reset();
+        }
+    });
+}
+
+void ChannelPlayerController::onDropped()
+{
+    // Only a live channel that should be playing comes back by itself.
+    if (m_kind != ContentsType::channel || !m_play || !m_channel)
+        return;
+    m_reconnect.dropped();
+}
+
+void ChannelPlayerController::reopen()
+{
+    const QString address = chooseAddress();
+    if (!m_player || address.isEmpty() || !m_play)
+        return;
+    m_framesAtRetry = m_player->framesRendered();
+    openAndSelect(m_player, address, QString::fromLatin1("no"));
+    m_player->play();
 }
 
 void ChannelPlayerController::programSelected()
@@ -47,6 +81,8 @@ void ChannelPlayerController::setPlayer(MpvPlayer *player)
 {
     if (m_player == player || !player)
         return;
+    if (m_player)
+        disconnect(m_player, nullptr, this, nullptr);
     if (m_owned && m_player) {
         m_player->release();
         m_player->deleteLater();
@@ -54,6 +90,8 @@ void ChannelPlayerController::setPlayer(MpvPlayer *player)
     m_owned = false;
     m_player = player;
     m_styled = false;
+    m_reconnect.reset();
+    watchPlayer();
     emit playerChanged();
 }
 
@@ -62,6 +100,7 @@ void ChannelPlayerController::ensurePlayer(bool notify)
     if (!m_player) {
         m_player = new MpvPlayer(this);
         m_owned = true;
+        watchPlayer();
         m_styled = false;
         if (notify)
             emit playerChanged();
@@ -88,6 +127,8 @@ void ChannelPlayerController::setPlay(bool play)
     if (play == m_play)
         return;
     m_play = play;
+    if (!play)
+        m_reconnect.reset();
     emit playChanged();
 }
 
@@ -107,6 +148,8 @@ void ChannelPlayerController::setChannelId(const QString &id)
 
 void ChannelPlayerController::setChannel(ChannelPtr channel)
 {
+    m_reconnect.reset(); // a wait belongs to the channel that dropped
+    m_framesAtRetry = -1;
     m_channel = std::move(channel);
     emit itemChanged();
 }
@@ -140,7 +183,9 @@ void ChannelPlayerController::redraw()
     publishNowPlaying();
     const QString address = chooseAddress();
     const PlayerSnapshot s = m_player->snapshot();
-    const bool alreadyPlaying = s.playing && !s.medias.isEmpty() && s.medias.first() == address;
+    // A live stream that has ended (its server stopped sending) is opened again.
+    const bool alreadyPlaying = s.playing && !s.medias.isEmpty() && s.medias.first() == address
+                                && !m_player->eofReached();
     if (!alreadyPlaying && !address.isEmpty()) {
         // Live streams and catch-up start without subtitles.
         openAndSelect(m_player, address, QString::fromLatin1("no"),

@@ -8,6 +8,7 @@
 
 #include "models/channel_model.h"
 #include "player/mpv_player.h"
+#include "views/contents/live_reconnect.h"
 #include "shared/utils/enums.h"
 
 class BlocContext;
@@ -34,6 +35,9 @@ class ChannelPlayerController : public QObject {
     // offer previous and next by these.
     Q_PROPERTY(bool canSkipPrevious MEMBER m_canSkipPrevious NOTIFY skipChanged)
     Q_PROPERTY(bool canSkipNext MEMBER m_canSkipNext NOTIFY skipChanged)
+    // A dropped live stream waits to be opened again; seconds of the wait.
+    Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY reconnectingChanged)
+    Q_PROPERTY(int reconnectSeconds READ reconnectSeconds NOTIFY reconnectingChanged)
 public:
     explicit ChannelPlayerController(QObject *parent = nullptr);
     ~ChannelPlayerController() override;
@@ -63,8 +67,14 @@ public:
     // catch-up, else the screen's channel (skipRequested).
     Q_INVOKABLE void skip(bool next);
     void programSelected();
+    // The channel's guide arrived: the control bar reads it from `item`.
+    Q_INVOKABLE void refreshItem() { emit itemChanged(); }
 
     void setBlocContext(BlocContext *context) { m_blocs = context; }
+
+    bool reconnecting() const { return m_reconnect.waiting(); }
+    int reconnectSeconds() const { return m_reconnect.delaySeconds(); }
+    LiveReconnect &reconnect() { return m_reconnect; }
 
 signals:
     void playerChanged();
@@ -74,12 +84,16 @@ signals:
     void skipChanged();
     // Live: next or previous channel asked for.
     void skipRequested(bool next);
+    void reconnectingChanged();
 
 private:
     BlocContext *blocs() const;
     void ensurePlayer(bool notify = true);
     // Tells the desktop's media controls what plays (the engine may be lent).
     void publishNowPlaying();
+    void watchPlayer();
+    void onDropped();
+    void reopen();
 
     QPointer<MpvPlayer> m_player;
     bool m_owned = false;
@@ -90,4 +104,6 @@ private:
     ChannelPtr m_channel;
     bool m_canSkipPrevious = false;
     bool m_canSkipNext = false;
+    LiveReconnect m_reconnect;
+    int m_framesAtRetry = -1; // frames drawn when the last attempt began
 };

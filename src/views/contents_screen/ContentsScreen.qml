@@ -194,6 +194,9 @@ BackgroundWidget {
                         item.categoryOpenedRequested.connect(() => shell.setOpened("channel", true))
                     if (item.backRequested)
                         item.backRequested.connect(shell.goBack)
+                    // Leaving from the live screen keeps its search and selection.
+                    if (item.leaveRequested)
+                        item.leaveRequested.connect(() => Navigator.close(shell.screenKey))
                 }
             }
         }

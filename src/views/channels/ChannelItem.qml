@@ -1,0 +1,99 @@
+import QtQuick
+import Vantiro
+
+// One channel row: its number in the list as shown, the logo, a clock when
+// the channel keeps an archive, the title and a star when it is a favourite.
+Item {
+    id: root
+
+    property int number: 0
+    property string title
+    property string icon
+    property bool tvArchive: false
+    property bool liked: false
+    property bool selected: false
+    readonly property bool hovered: mouse.containsMouse
+    signal select()
+
+    implicitHeight: hovered ? 60 : 55
+    height: implicitHeight
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: 4
+        color: root.hovered ? "#40ffffff" : "#1fffffff"
+        border.width: root.selected ? 1 : 0
+        border.color: Ui.amber
+
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.right: star.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+            Text {
+                objectName: "number"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                text: root.number
+                color: Ui.textColor
+                font: Ui.style(Ui.bodyMedium, root.hovered ? 15 : 14)
+            }
+            Image {
+                id: logo
+                anchors.verticalCenter: parent.verticalCenter
+                width: 25
+                height: 20
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                source: root.icon !== "" ? root.icon : Ui.image("logo.png")
+                onStatusChanged: if (status === Image.Error) source = Ui.image("logo.png")
+                Image {
+                    anchors.fill: parent
+                    fillMode: Image.PreserveAspectFit
+                    source: Ui.image("logo.png")
+                    visible: logo.status !== Image.Ready
+                }
+            }
+            Image {
+                objectName: "archiveMark"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.tvArchive
+                width: visible ? 16 : 0
+                height: 16
+                fillMode: Image.PreserveAspectFit
+                source: Ui.image("timmer.png")
+            }
+            Text {
+                objectName: "title"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 40 - 25 - 16 - 30
+                text: root.title
+                color: Ui.textColor
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Ui.style(Ui.bodyMedium, root.hovered ? 16 : 15)
+            }
+        }
+        Text {
+            id: star
+            objectName: "likedMark"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.liked
+            text: "\u2605"
+            color: Ui.amber
+            font: Ui.style(Ui.bodyLarge, 18)
+        }
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.select()
+    }
+}

@@ -1,0 +1,379 @@
+import QtQuick
+import Vantiro
+
+// The Live section: categories, the channels of the selected one and the
+// preview of the chosen channel with its short guide; the full view of the
+// same channel; Catch Up. The rules live in ChannelsScreenController; this
+// file lays them out. The screen owns the one engine that the preview and
+// the full view share, so switching between them never interrupts the stream.
+FocusScope {
+    id: screen
+    objectName: "channelsScreen"
+
+    property bool gridLayout: false
+    property bool categoryOpened: false
+    // Grid layout: a category was opened (the shell offers its Back step).
+    signal categoryOpenedRequested()
+    // Escape in the columns: the shell closes, keeping the live selection.
+    signal leaveRequested()
+
+    readonly property alias controller: ctl
+    readonly property MpvPlayer engine: ctl.engine
+    readonly property bool large: Ui.isFullScreen
+    readonly property bool showCategories: !ctl.fullView && (!gridLayout || !categoryOpened)
+    readonly property bool showChannels: !ctl.fullView && (!gridLayout || categoryOpened)
+    property int catchUpKey: -1
+    property bool previewShown: true
+    property bool fullShown: false
+    Timer {
+        id: viewSwitch
+        interval: 0
+        onTriggered: {
+            if (ctl.fullView && screen.previewShown) {
+                screen.previewShown = false
+                restart()
+            } else if (!ctl.fullView && screen.fullShown) {
+                screen.fullShown = false
+                restart()
+            } else {
+                screen.fullShown = ctl.fullView
+                screen.previewShown = !ctl.fullView
+                if (!ctl.fullView)
+                    Qt.callLater(screen.focusChannels)
+            }
+        }
+    }
+
+    ChannelsScreenController {
+        id: ctl
+        gridLayout: screen.gridLayout
+        categoryOpened: screen.categoryOpened
+        sortType: Settings.sortChannelType
+        onCategoryOpenRequested: screen.categoryOpenedRequested()
+        onChannelsScrollToTopRequested: channelList.scrollToTop()
+        onCategoryPinRequested: (row) => Parental.showLockAlert(function() { ctl.unlockCategory(row) })
+        onChannelPinRequested: (id, skipped) => Parental.showLockAlert(function() { ctl.unlockChannel(id, skipped) })
+        // The control bar shows the current programme once the guide is in.
+        onGuideChanged: {
+            if (previewPlayer.item)
+                previewPlayer.item.controller.refreshItem()
+            if (fullPlayer.item)
+                fullPlayer.item.controller.refreshItem()
+        }
+        // One video view at a time over the shared engine: the one going away
+        // is gone before the other is made.
+        // (Never inside the handler of the player that goes away.)
+        onFullViewChanged: viewSwitch.restart()
+    }
+    Connections {
+        target: Settings
+        function onLockedCategoriesChanged() { ctl.reloadHidden() }
+    }
+    Connections {
+        target: Navigator
+        function onClosed(key, name) {
+            if (key === screen.catchUpKey) {
+                screen.catchUpKey = -1
+                ctl.playingAllowed = true
+            }
+        }
+    }
+
+    Keys.onEscapePressed: (event) => {
+        event.accepted = true
+        if (!ctl.fullView)
+            screen.leaveRequested()
+    }
+    // The shell sets the layout right after making the screen: the preview
+    // waits for it, so no player is made for a layout that is not shown.
+    property bool settled: false
+    Component.onCompleted: Qt.callLater(function() {
+        screen.settled = true
+        screen.focusChannels()
+    })
+
+    function focusChannels() {
+        if (screen.showChannels && channelList.count > 0)
+            channelList.forceActiveFocus()
+        else if (screen.showCategories)
+            screen.gridLayout ? tileGrid.forceActiveFocus() : categoryList.forceActiveFocus()
+    }
+    function openCatchUp() {
+        if (screen.catchUpKey >= 0 || ctl.channelId === "")
+            return
+        ctl.playingAllowed = false // the shared engine pauses
+        screen.catchUpKey = Navigator.push("CatchUpScreen", { channelId: ctl.channelId })
+    }
+
+    LoadingWidget {
+        objectName: "channelsLoading"
+        anchors.centerIn: parent
+        size: 80
+        visible: ctl.status === ChannelsScreenController.Loading
+    }
+    PlaylistNoContentView {
+        objectName: "channelsNoContent"
+        visible: ctl.status === ChannelsScreenController.NoContent
+    }
+
+    Component {
+        id: playerComponent
+        ChannelPlayer {
+            player: screen.engine
+            contentKind: "channel"
+            play: ctl.playingAllowed
+            channelId: ctl.channelId
+            // What Skip can do from here (the desktop's media controls offer it).
+            canSkipPrevious: ctl.channelIndex > 0
+            canSkipNext: ctl.channelIndex < ctl.channels.count - 1
+            onSkip: (next) => ctl.skip(next)
+        }
+    }
+
+    // --- full view -----------------------------------------------------------
+    Loader {
+        id: fullPlayer
+        objectName: "fullPlayer"
+        anchors.fill: parent
+        active: screen.fullShown && ctl.status === ChannelsScreenController.Ready
+        sourceComponent: playerComponent
+        onLoaded: item.back.connect(() => ctl.fullView = false)
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+        visible: ctl.status === ChannelsScreenController.Ready && !ctl.fullView
+        readonly property real leftWidth: width * 5 / 9
+
+        // --- categories ----------------------------------------------------
+        ListView {
+            id: categoryList
+            objectName: "channelCategoryList"
+            visible: screen.showCategories && !screen.gridLayout
+            x: 10
+            width: body.leftWidth * 4 / 9 - 15
+            height: body.height - 10
+            clip: true
+            model: ctl.categories
+            currentIndex: ctl.categoryIndex
+            boundsBehavior: Flickable.StopAtBounds
+            highlightMoveDuration: 100
+            delegate: CategoryItem {
+                required property int index
+                required property var model
+                objectName: "category" + index
+                width: categoryList.width
+                categoryId: model.itemId
+                title: model.title
+                count: model.count
+                contentType: "channel"
+                selected: index === ctl.categoryIndex
+                onSelect: ctl.chooseCategory(index)
+            }
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    ctl.chooseCategory(currentIndex)
+                } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Tab) {
+                    channelList.forceActiveFocus()
+                } else {
+                    return
+                }
+                event.accepted = true
+            }
+            function scrollTo(row, duration) {
+                if (row >= 0 && row < count)
+                    positionViewAtIndex(row, ListView.Beginning)
+            }
+        }
+        GridView {
+            id: tileGrid
+            objectName: "channelCategoryTiles"
+            visible: screen.showCategories && screen.gridLayout
+            anchors.fill: parent
+            anchors.margins: 10
+            clip: true
+            readonly property int columns: screen.large ? 4 : 3
+            cellWidth: width / columns
+            cellHeight: 80 + 20
+            model: screen.gridLayout ? ctl.categories : null
+            boundsBehavior: Flickable.StopAtBounds
+            delegate: CategoryItem {
+                required property int index
+                required property var model
+                objectName: "tile" + index
+                width: tileGrid.cellWidth - 20
+                tile: true
+                categoryId: model.itemId
+                title: model.title
+                count: model.count
+                contentType: "channel"
+                selected: index === ctl.categoryIndex
+                onSelect: ctl.chooseCategory(index)
+            }
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    event.accepted = true
+                    ctl.chooseCategory(currentIndex)
+                }
+            }
+        }
+
+        // --- channels --------------------------------------------------------
+        Item {
+            id: channelColumn
+            objectName: "channelColumn"
+            visible: screen.showChannels
+            x: screen.gridLayout ? 10 : body.leftWidth * 4 / 9
+            width: screen.gridLayout ? body.leftWidth - 20 : body.leftWidth * 5 / 9 - 10
+            height: body.height - 10
+
+            OrderByBtn {
+                id: orderBy
+                objectName: "channelOrder"
+                y: 0
+                width: Math.min(200, parent.width)
+                labels: ctl.orderLabels
+                currentIndex: Math.max(0, ctl.sortTypes.indexOf(ctl.sortType))
+                onChanged: (index) => Settings.sortChannelType = ctl.sortTypes[index]
+            }
+            ListView {
+                id: channelList
+                objectName: "channelList"
+                anchors.top: orderBy.bottom
+                anchors.topMargin: 8
+                anchors.bottom: parent.bottom
+                width: parent.width
+                clip: true
+                model: ctl.channels
+                currentIndex: ctl.channelIndex
+                boundsBehavior: Flickable.StopAtBounds
+                highlightMoveDuration: 100
+                delegate: ChannelItem {
+                    required property int index
+                    required property var model
+                    objectName: "channel" + index
+                    width: channelList.width
+                    number: index + 1
+                    title: model.title
+                    icon: model.icon
+                    tvArchive: model.tvArchive
+                    liked: model.liked
+                    selected: index === ctl.channelIndex
+                    onSelect: ctl.chooseChannel(index)
+                }
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        ctl.chooseChannel(currentIndex)
+                    } else if (event.key === Qt.Key_Left && !screen.gridLayout) {
+                        categoryList.forceActiveFocus()
+                    } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Tab) {
+                        catchUpButton.forceActiveFocus()
+                    } else {
+                        return
+                    }
+                    event.accepted = true
+                }
+                NumberAnimation {
+                    id: toTop
+                    target: channelList
+                    property: "contentY"
+                    duration: 300
+                }
+                function scrollToTop() {
+                    currentIndex = -1
+                    toTop.stop()
+                    toTop.to = originY
+                    toTop.restart()
+                }
+            }
+        }
+
+        // --- preview -----------------------------------------------------------
+        Item {
+            id: previewColumn
+            objectName: "previewColumn"
+            visible: screen.showChannels && ctl.channels.count > 0
+            x: body.leftWidth
+            width: body.width - body.leftWidth - 10
+            height: body.height - 10
+
+            Item {
+                id: previewBox
+                width: parent.width
+                height: width * 9 / 16
+                MouseArea {
+                    objectName: "previewClick"
+                    anchors.fill: parent
+                    onClicked: if (ctl.channelId !== "") ctl.fullView = true
+                }
+                Loader {
+                    id: previewPlayer
+                    objectName: "previewPlayer"
+                    anchors.fill: parent
+                    active: screen.settled && previewColumn.visible && ctl.channelId !== "" && screen.previewShown
+                    sourceComponent: playerComponent
+                    // The preview's bar takes the focus when it is made; the
+                    // keyboard stays with the lists.
+                    onLoaded: Qt.callLater(screen.focusChannels)
+                }
+            }
+            Text {
+                id: channelTitle
+                objectName: "previewTitle"
+                anchors.top: previewBox.bottom
+                anchors.topMargin: 10
+                width: parent.width
+                text: ctl.channelTitle
+                color: Ui.textColor
+                elide: Text.ElideRight
+                font: Ui.style(Ui.titleLarge, 20)
+            }
+            ListView {
+                id: guideList
+                objectName: "guideList"
+                anchors.top: channelTitle.bottom
+                anchors.topMargin: 8
+                width: parent.width
+                height: 4 * 30
+                interactive: false
+                model: ctl.guide
+                delegate: ProgramItem {
+                    required property int index
+                    required property var model
+                    objectName: "program" + index
+                    width: guideList.width
+                    title: model.title
+                    startTimestamp: model.startTimestamp
+                    stopTimestamp: model.stopTimestamp
+                    current: index === 0
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                spacing: 10
+                NormalBtn {
+                    id: catchUpButton
+                    objectName: "catchUpButton"
+                    buttonWidth: 140
+                    keyboard: true
+                    label: Ui.getText("catch_up", "Catch Up")
+                    onClicked: screen.openCatchUp()
+                    KeyNavigation.right: favoriteButton
+                    Keys.onLeftPressed: channelList.forceActiveFocus()
+                }
+                NormalBtn {
+                    id: favoriteButton
+                    objectName: "favoriteButton"
+                    buttonWidth: 200
+                    keyboard: true
+                    label: ctl.channelLiked ? Ui.getText("remove_favorites", "Remove from Favorite")
+                                            : Ui.getText("add_to_favorite", "Add to Favorite")
+                    onClicked: ctl.toggleFavorite()
+                    KeyNavigation.left: catchUpButton
+                }
+            }
+        }
+    }
+}
