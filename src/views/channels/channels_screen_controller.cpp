@@ -175,12 +175,10 @@ void ChannelsScreenController::rebuild()
         m_seenCategoryId = s.selectedChannelCategoryId;
         m_seenCategoryIndex = s.selectedChannelCategoryIndex;
         m_categoryId = s.selectedChannelCategoryId;
-        if (m_categoryId.isEmpty() && s.selectedChannelCategoryIndex >= 0) {
-            const int shown = m_categories.rowCount();
-            const int at = s.selectedChannelCategoryIndex;
-            if (const CategoryPtr c = m_categories.at(at < shown ? at : 0))
-                m_categoryId = c->id;
-        }
+        // Only a position was sent: it counts in the content state's list.
+        if (m_categoryId.isEmpty() && s.selectedChannelCategoryIndex >= 0
+            && s.selectedChannelCategoryIndex < all.size() && all.at(s.selectedChannelCategoryIndex))
+            m_categoryId = all.at(s.selectedChannelCategoryIndex)->id;
     }
     if (m_categories.rowOf(m_categoryId) < 0) {
         // None chosen, or hidden since: ALL (the second row) on a first visit.

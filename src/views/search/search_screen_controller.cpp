@@ -174,8 +174,8 @@ void SearchScreenController::openChannel(int index, bool unlocked)
         }
         ++inCategory;
     }
-    m_bloc->selectChannel(true, categoryPosition);
-    m_bloc->selectChannel(false, channelPosition);
+    m_bloc->selectChannel(true, categoryPosition, categoryId);
+    m_bloc->selectChannel(false, channelPosition, channel->id);
     m_liveDelay.start();
 }
 
