@@ -174,6 +174,7 @@ private slots:
 
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("ContentsScreen"));
+        QCOMPARE(controllerOf(w.find(QStringLiteral("channelsScreen"))), ctl); // the same screen, not a new one
         QTRY_VERIFY_WITH_TIMEOUT(engine->playing(), 15000);
     }
 

@@ -184,7 +184,9 @@ BackgroundWidget {
             objectName: "liveBody"
             anchors.fill: parent
             visible: shell.contentType === "channel"
-            active: visible
+            // Not `visible`: that turns false while a screen covers the shell
+            // (catch-up), and the live screen must outlive it with its player.
+            active: shell.contentType === "channel"
             focus: visible
             onLoaded: {
                 if (item.categoryOpened !== undefined) {
