@@ -132,6 +132,8 @@ const std::vector<Entry> &table()
         {"hide_vod_category", "Hide Vod Categories", "Masquer des catégories de films",
          "Ocultar categorías de películas"},
         {"live_stream_format", "Live Stream Format", "Format du direct", "Formato de directo"},
+        {"a-z", "A-Z", "A-Z", "A-Z"},
+        {"z-a", "Z-A", "Z-A", "Z-A"},
     };
     return entries;
 }

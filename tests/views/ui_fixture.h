@@ -96,6 +96,12 @@ struct Window {
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
     }
     void key(int key) const { QTest::keyClick(window, Qt::Key(key)); }
+    // Types Latin-1 text into the focused item, one key at a time.
+    void type(const QString &text) const
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    }
 
     // Waits until the window has drawn a frame after the latest change.
     void waitForFrame() const

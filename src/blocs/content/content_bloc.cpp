@@ -18,13 +18,6 @@
 
 namespace {
 
-// The text of a history entry before its first "-" (the item's id).
-QString entryId(const QString &entry)
-{
-    const qsizetype dash = entry.indexOf(QLatin1Char('-'));
-    return dash < 0 ? entry : entry.left(dash);
-}
-
 template <typename Ptr>
 Ptr findById(const QList<Ptr> &list, const QString &id)
 {
@@ -385,12 +378,13 @@ QCoro::Task<> ContentBloc::_onClearLocalContent(ContentsType type, QStringList i
         ContentList series = state().series;
         ChannelList channels = state().channels;
 
-        // Drops every entry of a stored list whose id part is among the chosen ones.
-        const auto dropEntries = [this, &chosen](const char *key, bool byIdPart) {
+        // Drops every entry of a stored list whose id part (the text before
+        // `separator`; the whole entry when it is null) is among the chosen ones.
+        const auto dropEntries = [this, &chosen](const char *key, QChar separator) {
             const QString k = QString::fromLatin1(key);
             QStringList kept;
             for (const QString &entry : StorageRepository::splitList(m_storage.getStringData(k)))
-                if (!chosen.contains(byIdPart ? entryId(entry) : entry))
+                if (!chosen.contains(separator.isNull() ? entry : entry.section(separator, 0, 0)))
                     kept << entry;
             m_storage.saveStringData(k, kept.join(QLatin1Char(',')));
         };
@@ -412,12 +406,15 @@ QCoro::Task<> ContentBloc::_onClearLocalContent(ContentsType type, QStringList i
             watchedKey = StorageKeys::watchedChannels;
             break;
         case ContentsType::movie:
-            dropEntries(StorageKeys::continueWatchMovies, true);
+            dropEntries(StorageKeys::continueWatchMovies, QLatin1Char('-'));
             unwatch(movies);
             watchedKey = StorageKeys::watchedMovies;
             break;
         case ContentsType::series:
-            dropEntries(StorageKeys::watchedEpisods, true);
+            dropEntries(StorageKeys::watchedEpisods, QLatin1Char('-'));
+            // Resume positions ("series:episode-fraction") go too, so the
+            // progress bars and the Resume prompt of its episodes do.
+            dropEntries(StorageKeys::continueWatchEpisods, QLatin1Char(':'));
             unwatch(series);
             watchedKey = StorageKeys::watchedSeries;
             break;
@@ -425,7 +422,7 @@ QCoro::Task<> ContentBloc::_onClearLocalContent(ContentsType type, QStringList i
             break;
         }
         if (watchedKey)
-            dropEntries(watchedKey, false);
+            dropEntries(watchedKey, QChar());
         publish(state().copyWith(ContentProcessStatus::CLEARED,
                                  {.movies = movies, .series = series, .channels = channels}));
         for (const QString &id : chosen)

@@ -78,8 +78,11 @@ void PlaylistRepository::setOpenPlaylistAddress(const QString &url)
     open.serverUrl = server;
     open.username = user;
     open.password = pass;
-    open.apiBaseUrl = server + QStringLiteral("/player_api.php?username=") + user
-                      + QStringLiteral("&password=") + pass;
+    // The credentials go back into a query: encoded, so that a "&", "#" or
+    // "+" in them reaches the panel as part of the value.
+    open.apiBaseUrl = server + QStringLiteral("/player_api.php?username=")
+                      + QString::fromLatin1(QUrl::toPercentEncoding(user))
+                      + QStringLiteral("&password=") + QString::fromLatin1(QUrl::toPercentEncoding(pass));
 }
 
 QCoro::Task<bool> PlaylistRepository::checkIsXtreme(BlocContext *context, const QString &url)

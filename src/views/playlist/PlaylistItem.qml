@@ -1,0 +1,115 @@
+import QtQuick
+import Vantiro
+
+// One tile of the playlist grid: a playlist (title, address or "Protected",
+// the Connected label) or the add tile. Pressed with the mouse; it grows a
+// little while the mouse is over it.
+Item {
+    id: root
+
+    property bool isAdd: false
+    property string playlistTitle
+    property string url
+    property bool isProtected: false
+    property bool connected: false
+    readonly property bool hovered: mouse.containsMouse
+    signal pressed()
+
+    height: 130
+
+    Rectangle {
+        objectName: "tileGlow"
+        anchors.fill: face
+        anchors.margins: -3
+        radius: face.radius + 3
+        color: "transparent"
+        border.width: 3
+        border.color: "#33b388ff"
+    }
+    Rectangle {
+        id: face
+        objectName: "tileFace"
+        anchors.fill: parent
+        anchors.margins: root.hovered ? 0 : 5
+        radius: 12
+        color: root.hovered ? "#997b3fe4" : "#cc7b3fe4"
+        border.width: root.connected ? 2 : 0
+        border.color: "white"
+        Behavior on anchors.margins { NumberAnimation { duration: 90 } }
+
+        Column {
+            visible: root.isAdd
+            anchors.centerIn: parent
+            spacing: 8
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 44
+                height: 44
+                radius: 8
+                color: "#33ffffff"
+                Text {
+                    anchors.centerIn: parent
+                    text: "+"
+                    color: Ui.textColor
+                    font: Ui.style(Ui.titleLarge, 30, Font.Bold)
+                }
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Ui.getText("add_playlist", "Add Playlist")
+                color: Ui.textColor
+                font: Ui.style(Ui.titleLarge, 16)
+            }
+        }
+
+        Column {
+            visible: !root.isAdd
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.margins: 15
+            spacing: 5
+            Text {
+                objectName: "tileTitle"
+                width: parent.width
+                text: root.playlistTitle
+                color: Ui.textColor
+                font: Ui.style(Ui.titleLarge, 20)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                objectName: "tileAddress"
+                width: parent.width
+                // A protected playlist's address is not shown (it may hold credentials).
+                text: root.isProtected ? "Protected" : root.url
+                color: Ui.dimTextColor
+                font: Ui.bodyMedium
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Rectangle {
+                objectName: "connectedLabel"
+                visible: root.connected
+                width: connectedText.implicitWidth + 16
+                height: connectedText.implicitHeight + 6
+                radius: 4
+                color: "#2196f3"
+                Text {
+                    id: connectedText
+                    anchors.centerIn: parent
+                    text: Ui.getText("connected", "Connected")
+                    color: "white"
+                    font: Ui.style(Ui.bodySmall, 12)
+                }
+            }
+        }
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.pressed()
+    }
+}

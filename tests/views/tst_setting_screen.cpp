@@ -1,0 +1,166 @@
+// The settings screen in the real window, used as a person would: from the
+// home screen, every entry opening its dialog or the playlist screen, and a
+// choice dialog, the subtitle dialog and the PIN change worked with the mouse
+// and the keyboard.
+
+#include "repositories/storage/storage_keys.h"
+#include "repositories/util/util_repository.h"
+#include "ui_fixture.h"
+
+namespace {
+
+QString core(const char *key)
+{
+    return getIt<StorageRepository>().getCoreData(QString::fromLatin1(key));
+}
+
+} // namespace
+
+class TestSettingScreen : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QQuickItem *openSettings(uitest::Window &w)
+    {
+        w.click(w.find(QStringLiteral("settingsButton")));
+        if (!QTest::qWaitFor([] { return Navigator::instance().currentScreen() == "SettingScreen"; }))
+            return nullptr;
+        return w.currentScreen();
+    }
+    // Activates entry `position` and waits for the dialog it opens.
+    QQuickItem *openEntry(uitest::Window &w, int position, const QString &content)
+    {
+        w.click(w.find(QStringLiteral("settingEntry%1").arg(position)));
+        if (!QTest::qWaitFor([&] { return w.find(content) != nullptr; }))
+            return nullptr;
+        return w.find(content);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        uitest::setUpProcess(m_dir);
+    }
+
+    void everyEntryOpensItsDialog_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("parental control") << 0 << "settingLockWidget" << "Parent Control";
+        QTest::addRow("language") << 2 << "settingChoiceWidget" << "Change Language";
+        QTest::addRow("layout") << 3 << "settingChoiceWidget" << "Change Layout";
+        QTest::addRow("hide live") << 4 << "lockCategoryList" << "Selct Categories you want to hide";
+        QTest::addRow("hide series") << 6 << "lockCategoryList" << "Selct Categories you want to hide";
+        QTest::addRow("clear movies") << 8 << "settingClearWidget" << "Select movie names that you want to clear.";
+        QTest::addRow("sort") << 10 << "settingChoiceWidget" << "Live Channel Sort";
+        QTest::addRow("stream format") << 11 << "settingChoiceWidget" << "Stream Format";
+        QTest::addRow("automatic") << 12 << "settingChoiceWidget" << "Automatic";
+        QTest::addRow("time format") << 13 << "settingChoiceWidget" << "Tiem Format";
+        QTest::addRow("subtitles") << 14 << "settingSubtitleWidget" << "Subtile Setting";
+    }
+    void everyEntryOpensItsDialog()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, content);
+        QFETCH(QString, title);
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        QVERIFY(openSettings(w));
+        QTRY_VERIFY(w.find("settingEntry14"));
+        QVERIFY(openEntry(w, position, content));
+        auto *frame = w.find(QStringLiteral("dialogFrame"));
+        QVERIFY(frame);
+        QCOMPARE(frame->property("title").toString(), title);
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
+        QCOMPARE(Navigator::instance().currentScreen(), QStringLiteral("SettingScreen"));
+    }
+
+    void changePlaylistAndBack()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        QVERIFY(openSettings(w));
+        QTRY_VERIFY(w.find("settingEntry1"));
+        w.click(w.find("settingEntry1"));
+        QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("PlaylistScreen"));
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("SettingScreen"));
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance().screens(), QStringList{"HomeScreen"});
+    }
+
+    // Cancel keeps the stored value; OK stores the tapped option.
+    void streamFormatByMouse()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        QVERIFY(openSettings(w));
+        QTRY_VERIFY(w.find("settingEntry11"));
+        for (const QString &button : {QStringLiteral("cancelButton"), QStringLiteral("okButton")}) {
+            QQuickItem *dialog = openEntry(w, 11, "settingChoiceWidget");
+            QVERIFY(dialog);
+            QTRY_VERIFY(uitest::findItem(dialog, "row2"));
+            w.click(uitest::findItem(dialog, "row2"));
+            QTRY_VERIFY(uitest::findItem(dialog, "row2")->property("checked").toBool());
+            w.click(uitest::findItem(dialog, button));
+            QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
+            QCOMPARE(core(StorageKeys::streamFormat), button == "okButton" ? QStringLiteral("2") : QString());
+        }
+    }
+
+    void subtitleSizeByKeyboard()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        QVERIFY(openSettings(w));
+        QTRY_VERIFY(w.find("settingEntry14"));
+        QQuickItem *dialog = openEntry(w, 14, "settingSubtitleWidget");
+        QVERIFY(dialog);
+        auto *down = uitest::findItem(dialog, "sizeDown");
+        down->forceActiveFocus(Qt::TabFocusReason);
+        w.key(Qt::Key_Return);
+        QCOMPARE(uitest::findItem(dialog, "sizeLabel")->property("text").toString(), QStringLiteral("19px"));
+        QCOMPARE(core(StorageKeys::subtitleSize), QStringLiteral("19.0"));
+        // The switch turns subtitles off at once.
+        w.click(uitest::findItem(dialog, "subtitleSwitch"));
+        QCOMPARE(core(StorageKeys::subtitleEnabled), QStringLiteral("0"));
+        QVERIFY(!getIt<UtilRepository>().getSubtitleEnabled());
+        // The colour button opens the picker; a click in it stores a colour.
+        w.click(uitest::findItem(dialog, "textColorButton"));
+        QTRY_VERIFY(w.find("svField"));
+        const QString before = core(StorageKeys::subtitleColor);
+        QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier,
+                          w.find("svField")->mapToScene(QPointF(30, 30)).toPoint());
+        QVERIFY(core(StorageKeys::subtitleColor) != before);
+        QVERIFY(core(StorageKeys::subtitleColor).toLongLong() > 0x7FFFFFFFLL); // opaque: above 2^31
+    }
+
+    void pinChangeByKeyboard()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        QVERIFY(openSettings(w));
+        QTRY_VERIFY(w.find("settingEntry0"));
+        QQuickItem *dialog = openEntry(w, 0, "settingLockWidget");
+        QVERIFY(dialog);
+        QSignalSpy toasts(&DialogHost::instance(), &DialogHost::toastRequested);
+        QTRY_VERIFY(uitest::findItem(dialog, "currentPin")->hasActiveFocus());
+        w.type(UtilRepository::defaultLockCode());
+        w.key(Qt::Key_Tab);
+        w.type("42");
+        w.key(Qt::Key_Tab);
+        w.type("24");
+        w.key(Qt::Key_Return);
+        QCOMPARE(toasts.last().first().toString(), QStringLiteral("Password does not match"));
+        QVERIFY(!uitest::findItem(dialog, "newPin")->property("valid").toBool());
+        QCOMPARE(DialogHost::instance().openDialogs(), 1);
+
+        uitest::findItem(dialog, "confirmPin")->setProperty("text", "42");
+        w.click(uitest::findItem(dialog, "okButton"));
+        QCOMPARE(toasts.last().first().toString(),
+                 QStringLiteral("Your parent account password changed successfully"));
+        QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
+        QVERIFY(getIt<UtilRepository>().checkLockCode("42"));
+    }
+};
+
+QTEST_MAIN(TestSettingScreen)
+#include "tst_setting_screen.moc"
