@@ -33,7 +33,8 @@ QStringList screens()
 class TestPlaylistScreens : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    testsupport::DevServer m_server{{QStringLiteral("--demo")}};
+    // Without --demo: a device the service has not seen has no playlist.
+    testsupport::DevServer m_server;
     int m_device = 0;
 
     // A device the service has not seen, started as the program starts: with
@@ -48,22 +49,28 @@ class TestPlaylistScreens : public QObject {
     QString lastId() { return bloc().state().playlistsOrEmpty().last()->id; }
     QString m3uUrl() const { return m_server.m3uPlaylistUrl(); }
 
-    // Adds a playlist through the edit screen opened from the add tile.
-    void addThroughScreen(uitest::Window &w, const QString &name, const QString &url)
+    // Adds a playlist through the edit screen opened from the add tile; its
+    // id once the list shows it ("" when that failed).
+    QString addThroughScreen(uitest::Window &w, const QString &name, const QString &url)
     {
+        const qsizetype before = bloc().state().playlistsOrEmpty().size();
         w.click(w.find(QStringLiteral("addPlaylistTile")));
-        QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("EditPlaylistScreen"));
+        if (!QTest::qWaitFor([] { return Navigator::instance().currentScreen() == "EditPlaylistScreen"; }))
+            return {};
         auto *form = controllerOf<EditPlaylistController>(w.currentScreen());
-        QVERIFY(form && form->isNew());
+        if (!form || !form->isNew())
+            return {};
         w.click(w.find(QStringLiteral("nameInput")));
         w.type(name);
-        QCOMPARE(form->property("name").toString(), name);
+        if (form->property("name").toString() != name)
+            return {};
         form->setProperty("address", url);
-        QSignalSpy saved(form, &EditPlaylistController::saved);
         w.click(w.find(QStringLiteral("saveButton")));
-        QVERIFY(saved.wait(15000));
-        QCOMPARE(saved.first().first().toBool(), true);
-        QTRY_COMPARE(screens(), QStringList({"HomeScreen", "PlaylistScreen"}));
+        const bool shown = QTest::qWaitFor([&] {
+            return screens() == QStringList({"HomeScreen", "PlaylistScreen"})
+                && bloc().state().playlistsOrEmpty().size() == before + 1;
+        }, 15000);
+        return shown ? lastId() : QString();
     }
 
 private slots:
@@ -195,7 +202,8 @@ private slots:
                 markedNow << name;
         QCOMPARE(markedNow, marked);
         if (!url.isEmpty()) {
-            QVERIFY(saved.wait(15000)); // no service reached: a failure, the screen stays
+            // No service reached: a failure, the screen stays.
+            QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 15000);
             QCOMPARE(saved.first().first().toBool(), false);
         }
         QCOMPARE(DialogHost::instance().progressing(), false);
@@ -214,9 +222,9 @@ private slots:
         QVERIFY(!w.find("macCopy")->property("text").toString().isEmpty());
 
         QSignalSpy toasts(&DialogHost::instance(), &DialogHost::toastRequested);
-        addThroughScreen(w, QStringLiteral("Demo list"), m3uUrl());
+        const QString id = addThroughScreen(w, QStringLiteral("Demo list"), m3uUrl());
+        QVERIFY(!id.isEmpty());
         QCOMPARE(toasts.first().first().toString(), QStringLiteral("Success to add playlist"));
-        const QString id = lastId();
         QQuickItem *tile = nullptr;
         QTRY_VERIFY((tile = w.find("playlistTile_" + id)));
         QVERIFY(!w.find("emptyDeviceText")->isVisible());
@@ -300,8 +308,8 @@ private slots:
         startNewDevice(server.baseUrl());
         QTRY_COMPARE(screens(), QStringList({"HomeScreen", "PlaylistScreen"}));
         DialogHost::instance().closeDialog();
-        addThroughScreen(w, QStringLiteral("Kept"), m3uUrl());
-        const QString id = lastId();
+        const QString id = addThroughScreen(w, QStringLiteral("Kept"), m3uUrl());
+        QVERIFY(!id.isEmpty());
         const PlayListList before = bloc().state().playlistsOrEmpty();
 
         QSignalSpy toasts(&DialogHost::instance(), &DialogHost::toastRequested);
@@ -340,8 +348,8 @@ private slots:
         startNewDevice(m_server.baseUrl());
         QTRY_COMPARE(screens(), QStringList({"HomeScreen", "PlaylistScreen"}));
         DialogHost::instance().closeDialog();
-        addThroughScreen(w, QStringLiteral("First"), m3uUrl());
-        addThroughScreen(w, QStringLiteral("Second"), m3uUrl());
+        QVERIFY(!addThroughScreen(w, QStringLiteral("First"), m3uUrl()).isEmpty());
+        QVERIFY(!addThroughScreen(w, QStringLiteral("Second"), m3uUrl()).isEmpty());
         const PlayListList lists = bloc().state().playlistsOrEmpty();
         QTRY_COMPARE_WITH_TIMEOUT(bloc().selectedPlaylistId(), lists.first()->id, 15000);
         auto *screen = controllerOf<PlaylistScreenController>(w.currentScreen());

@@ -386,8 +386,7 @@ private slots:
         }
         QCOMPARE(dialog.unselectMode(), unselect);
         QCOMPARE(dialog.accept(), !dialog.chosen().isEmpty());
-        env.settle();
-        QCOMPARE(data(K::watchedSeries), watchedSeries);
+        QTRY_COMPARE(data(K::watchedSeries), watchedSeries);
         QCOMPARE(data(K::continueWatchEpisods), resume);
         for (const auto &s : bloc->state().series)
             QCOMPARE(s->watched, watchedSeries.split(',').contains(s->id));

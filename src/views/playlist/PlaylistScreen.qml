@@ -246,7 +246,6 @@ BackgroundWidget {
                 text: App.webSiteUrl
                 color: Ui.amber
                 font: Ui.style(Ui.bodyLarge, 21)
-                font.underline: linkMouse.containsMouse || activeFocus
                 elide: Text.ElideRight
                 activeFocusOnTab: true
                 Keys.onPressed: (event) => {
@@ -257,6 +256,13 @@ BackgroundWidget {
                                || event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
                         event.accepted = KeyNav.move(link, event.key)
                     }
+                }
+                Rectangle {
+                    anchors.top: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Ui.amber
+                    visible: linkMouse.containsMouse || link.activeFocus
                 }
                 MouseArea {
                     id: linkMouse
