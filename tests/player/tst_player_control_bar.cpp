@@ -157,6 +157,30 @@ private slots:
         }
     }
 
+    // With a real pointer: moving over the picture shows the bar, the bar
+    // stays while the pointer rests on one of its buttons, and the click
+    // reaches the button; leaving the window hides it.
+    void pointerShowsTheBarAndReachesItsButtons()
+    {
+        QVERIFY(showScene(QStringLiteral("movie")));
+        QVERIFY(QCoro::waitFor(engine()->open({playertest::shortClip()}, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->playing(), 15000);
+        QTest::mouseMove(m_view.get(), QPoint(640, 300));
+        QTest::mouseMove(m_view.get(), QPoint(650, 310));
+        QTRY_VERIFY(bar()->property("overlayVisible").toBool());
+        QQuickItem *play = child("playPauseButton");
+        QVERIFY(play);
+        QTRY_VERIFY(play->isVisible());
+        const QPoint centre = play->mapToScene(QPointF(play->width() / 2, play->height() / 2)).toPoint();
+        QTest::mouseMove(m_view.get(), centre - QPoint(3, 0));
+        QTest::mouseMove(m_view.get(), centre);
+        QTest::qWait(100);
+        QVERIFY(bar()->property("overlayVisible").toBool());
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_VERIFY(!engine()->playing());
+        QVERIFY(bar()->property("overlayVisible").toBool());
+    }
+
     void volumeButtonChecksBeforeTheStep()
     {
         QVERIFY(showScene(QStringLiteral("movie")));

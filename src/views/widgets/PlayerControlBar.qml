@@ -124,18 +124,18 @@ FocusScope {
     }
 
     // --- showing and hiding ------------------------------------------------------
-    MouseArea {
-        id: hoverArea
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.NoButton
-        onPositionChanged: {
-            if (!root.overlayVisible) {
+    // A handler, not a hover area: it keeps seeing the pointer while that
+    // rests on one of the bar's own buttons (a hover area underneath would
+    // lose it there and hide the bar under the click).
+    HoverHandler {
+        id: hover
+        onPointChanged: {
+            if (hovered && !root.overlayVisible) {
                 root.overlayVisible = true
                 hideTimer.start()
             }
         }
-        onExited: root.overlayVisible = false
+        onHoveredChanged: if (!hovered) root.overlayVisible = false
     }
     Timer {
         id: hideTimer
