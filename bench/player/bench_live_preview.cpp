@@ -12,10 +12,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 #include "blocs/content/content_bloc.h"
 #include "player/mpv_player.h"
@@ -26,31 +23,9 @@
 #include "views/contents/channel_player_controller.h"
 #include "views/ui_fixture.h"
 
+#include "bench_wait.h"
+
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-void report(const char *name, std::vector<double> ms)
-{
-    if (ms.empty()) {
-        std::printf("%s no rounds\n", name);
-        return;
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%s median=%.1f min=%.1f max=%.1f rounds=%zu\n", name, ms[ms.size() / 2], ms.front(),
-                ms.back(), ms.size());
-    std::fflush(stdout);
-}
 
 // The live section over the devserver's demo account, in the real window.
 struct LiveSection {
@@ -61,21 +36,16 @@ struct LiveSection {
 
     bool open(const testsupport::DevServer &server, const QString &store)
     {
-        auto &playlist = openPlaylist();
-        playlist.serverUrl = server.baseUrl();
-        playlist.username = testsupport::DevServer::username();
-        playlist.password = testsupport::DevServer::password();
-        playlist.apiBaseUrl = server.apiBaseUrl();
-        playlist.isM3uPlaylist = false;
-        playlist.liveStreamFormat = QStringLiteral("ts");
+        server.openDemoAccount();
+        openPlaylist().liveStreamFormat = QStringLiteral("ts");
         QCoro::waitFor(getIt<StorageRepository>().initDataStroage(store));
         auto &content = MyApp::instance()->context().read<ContentBloc>();
         content.loadContents();
-        if (!waitFor([&] { return content.processStatus() == ContentProcessStatus::LOADED; }, 30000))
+        if (!bench::waitFor([&] { return content.processStatus() == ContentProcessStatus::LOADED; }, 30000))
             return false;
         Navigator::instance().push(QStringLiteral("ContentsScreen"), {{"contentType", "channel"}});
         QQuickItem *preview = nullptr;
-        if (!waitFor(
+        if (!bench::waitFor(
                 [&] {
                     auto *holder = window.find(QStringLiteral("previewPlayer"));
                     preview = holder ? holder->property("item").value<QQuickItem *>() : nullptr;
@@ -87,7 +57,7 @@ struct LiveSection {
         channels = screen->property("controller").value<ChannelsScreenController *>();
         engine = screen->property("engine").value<MpvPlayer *>();
         player = preview->property("controller").value<ChannelPlayerController *>();
-        return channels && engine && player && waitFor([&] { return engine->framesRendered() > 0; }, 30000);
+        return channels && engine && player && bench::waitFor([&] { return engine->framesRendered() > 0; }, 30000);
     }
 
     // Milliseconds from the moment `start` runs to the first frame drawn of
@@ -103,7 +73,7 @@ struct LiveSection {
         QElapsedTimer timer;
         timer.start();
         start();
-        const bool drawn = waitFor([&] { return loaded && engine->framesRendered() > framesAtLoad; }, 30000);
+        const bool drawn = bench::waitFor([&] { return loaded && engine->framesRendered() > framesAtLoad; }, 30000);
         QObject::disconnect(conn);
         const QElapsedTimer &from = since ? *since : timer;
         return drawn ? double(from.nsecsElapsed()) / 1e6 : -1.0;
@@ -147,7 +117,7 @@ int main(int argc, char *argv[])
             else
                 std::fprintf(stderr, "no frame after choosing row %d\n", row);
         }
-        report("choose_to_first_preview_frame_ms", choose);
+        bench::printSpread("choose_to_first_preview_frame_ms", choose);
         Navigator::instance().pop();
         getIt<StorageRepository>().closeDataStorage(QStringLiteral("bench-choose"));
     }
@@ -167,7 +137,7 @@ int main(int argc, char *argv[])
         std::vector<double> fromDrop;
         std::vector<double> fromReopen;
         for (int cut = 0; cut < parser.value("cuts").toInt(); ++cut) {
-            if (!waitFor([&] { return live.player->reconnecting(); }, 60000)) {
+            if (!bench::waitFor([&] { return live.player->reconnecting(); }, 60000)) {
                 std::fprintf(stderr, "the stream was not cut\n");
                 break;
             }
@@ -189,8 +159,8 @@ int main(int argc, char *argv[])
             fromDrop.push_back(total);
             fromReopen.push_back(total - double(reopenedAtNs) / 1e6);
         }
-        report("drop_to_new_frame_ms", fromDrop);
-        report("reopen_to_new_frame_ms", fromReopen);
+        bench::printSpread("drop_to_new_frame_ms", fromDrop);
+        bench::printSpread("reopen_to_new_frame_ms", fromReopen);
         getIt<StorageRepository>().closeDataStorage(QStringLiteral("bench-cut"));
     }
     return 0;

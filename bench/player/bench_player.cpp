@@ -24,6 +24,8 @@
 #include "player/player_qml.h"
 #include "player/video_view.h"
 
+#include "bench_wait.h"
+
 namespace {
 
 double cpuSeconds()
@@ -32,18 +34,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     const auto secs = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return secs(usage.ru_utime) + secs(usage.ru_stime);
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 } // namespace
@@ -80,19 +70,16 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         player->openMedia({file}, 0);
-        if (!waitFor([&] { return first; }, 30000)) {
+        if (!bench::waitFor([&] { return first; }, 30000)) {
             std::fprintf(stderr, "bench_player: no frame within 30 s\n");
             return 1;
         }
         firstFrameMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         player->release();
         delete video;
-        waitFor([] { return false; }, 200); // let the render thread free the old context
+        bench::waitFor([] { return false; }, 200); // let the render thread free the old context
     }
-    std::sort(firstFrameMs.begin(), firstFrameMs.end());
-    std::printf("open_to_first_frame_ms median=%.1f min=%.1f max=%.1f rounds=%zu\n",
-                firstFrameMs[firstFrameMs.size() / 2], firstFrameMs.front(), firstFrameMs.back(),
-                firstFrameMs.size());
+    bench::printSpread("open_to_first_frame_ms", firstFrameMs);
 
     MpvPlayer player;
     auto *video = new VideoView(view.contentItem());
@@ -103,13 +90,13 @@ int main(int argc, char *argv[])
         player.play();
     });
     player.openMedia({file}, 0);
-    waitFor([&] { return player.framesRendered() > 0; }, 30000);
+    bench::waitFor([&] { return player.framesRendered() > 0; }, 30000);
     const int seconds = parser.value("seconds").toInt();
     const double cpuBefore = cpuSeconds();
     const int framesBefore = player.framesRendered();
     QElapsedTimer wall;
     wall.start();
-    waitFor([&] { return wall.elapsed() >= seconds * 1000; }, seconds * 1000 + 5000);
+    bench::waitFor([&] { return wall.elapsed() >= seconds * 1000; }, seconds * 1000 + 5000);
     const double cpu = cpuSeconds() - cpuBefore;
     const double wallSecs = double(wall.elapsed()) / 1000.0;
     std::printf("playback_cpu_s=%.2f wall_s=%.1f cpu_percent_of_one_core=%.1f frames_drawn=%d\n", cpu,

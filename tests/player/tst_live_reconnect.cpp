@@ -74,13 +74,8 @@ private slots:
     void reconnectAfterCut()
     {
         uitest::Window w(QStringLiteral("HomeScreen"));
-        auto &open = openPlaylist();
-        open.serverUrl = m_server.baseUrl();
-        open.username = testsupport::DevServer::username();
-        open.password = testsupport::DevServer::password();
-        open.apiBaseUrl = m_server.apiBaseUrl();
-        open.isM3uPlaylist = false;
-        open.liveStreamFormat = QStringLiteral("ts");
+        m_server.openDemoAccount();
+        openPlaylist().liveStreamFormat = QStringLiteral("ts");
         auto &storage = getIt<StorageRepository>();
         QCoro::waitFor(storage.initDataStroage(QStringLiteral("ui-reconnect")));
         auto &content = MyApp::instance()->context().read<ContentBloc>();

@@ -2,6 +2,8 @@
 
 #include "support/test_support.h"
 
+#include "shared/utils/app_values.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
@@ -17,6 +19,16 @@ DevServer::~DevServer() { stop(); }
 bool DevServer::isRunning() const { return m_process && m_process->state() != QProcess::NotRunning; }
 
 QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+void DevServer::openDemoAccount() const
+{
+    auto &open = openPlaylist();
+    open.serverUrl = baseUrl();
+    open.username = username();
+    open.password = password();
+    open.apiBaseUrl = apiBaseUrl();
+    open.isM3uPlaylist = false;
+}
 
 QUrl DevServer::url(const QString &pathAndQuery) const { return QUrl(baseUrl() + pathAndQuery); }
 

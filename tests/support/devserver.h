@@ -67,6 +67,8 @@ public:
     {
         return baseUrl() + QStringLiteral("/player_api.php?username=demo&password=demo");
     }
+    // Makes the demo account the open playlist (an Xtream panel).
+    void openDemoAccount() const;
     // Movie-database stand-ins: API base ("/movie/ID/credits?api_key=..." goes
     // after it) and image base ("/t/p/w220_and_h330_face" + "/person1.jpg").
     QString tmdbApiBase() const { return baseUrl() + QStringLiteral("/3"); }

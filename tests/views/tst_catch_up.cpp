@@ -69,11 +69,7 @@ class TestCatchUp : public QObject {
 
         Screen(const testsupport::DevServer &server, const QString &channelId)
         {
-            auto &open = openPlaylist();
-            open.serverUrl = server.baseUrl();
-            open.username = testsupport::DevServer::username();
-            open.password = testsupport::DevServer::password();
-            open.apiBaseUrl = server.apiBaseUrl();
+            server.openDemoAccount();
             bloc = new FixtureBloc(env.context.get());
             auto channel = std::make_shared<ChannelModel>();
             channel->id = channelId;

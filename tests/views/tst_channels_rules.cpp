@@ -78,11 +78,7 @@ class TestChannelsRules : public QObject {
         explicit Screen(const testsupport::DevServer &server, const QStringList &hidden = {},
                         const QString &rememberedCategory = QString())
         {
-            auto &open = openPlaylist();
-            open.serverUrl = server.baseUrl();
-            open.username = testsupport::DevServer::username();
-            open.password = testsupport::DevServer::password();
-            open.apiBaseUrl = server.apiBaseUrl();
+            server.openDemoAccount();
             QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("live-rules")));
             env.storage().saveStringData(QString::fromLatin1(StorageKeys::lockedChannels),
                                          hidden.join(QLatin1Char(',')));

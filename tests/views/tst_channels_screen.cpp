@@ -26,13 +26,8 @@ class TestChannelsScreen : public QObject {
     // the live section opened on it.
     QQuickItem *openLive(const uitest::Window &w)
     {
-        auto &open = openPlaylist();
-        open.serverUrl = m_server.baseUrl();
-        open.username = testsupport::DevServer::username();
-        open.password = testsupport::DevServer::password();
-        open.apiBaseUrl = m_server.apiBaseUrl();
-        open.isM3uPlaylist = false;
-        open.liveStreamFormat = QStringLiteral("ts");
+        m_server.openDemoAccount();
+        openPlaylist().liveStreamFormat = QStringLiteral("ts");
         QCoro::waitFor(storage().initDataStroage(QStringLiteral("ui-live")));
         content().loadContents();
         [&] { QTRY_COMPARE_WITH_TIMEOUT(content().processStatus(), ContentProcessStatus::LOADED, 15000); }();

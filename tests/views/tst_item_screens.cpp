@@ -58,12 +58,7 @@ class TestItemScreens : public QObject {
     void openPanel(Env &env)
     {
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("items-xtream")));
-        auto &open = openPlaylist();
-        open.serverUrl = m_server.baseUrl();
-        open.username = testsupport::DevServer::username();
-        open.password = testsupport::DevServer::password();
-        open.apiBaseUrl = m_server.apiBaseUrl();
-        open.isM3uPlaylist = false;
+        m_server.openDemoAccount();
         appValues().tmdbKey = testsupport::DevServer::tmdbKey();
         env.content().setSettleDelayMs(1);
         env.episods().setSettleDelayMs(1);

@@ -25,12 +25,7 @@ class TestItemWindows : public QObject {
     void loadXtream()
     {
         QCoro::waitFor(storage().initDataStroage(QStringLiteral("ui-items")));
-        auto &open = openPlaylist();
-        open.serverUrl = m_server.baseUrl();
-        open.username = testsupport::DevServer::username();
-        open.password = testsupport::DevServer::password();
-        open.apiBaseUrl = m_server.apiBaseUrl();
-        open.isM3uPlaylist = false;
+        m_server.openDemoAccount();
         appValues().tmdbKey = testsupport::DevServer::tmdbKey();
         content().loadContents();
         QTRY_COMPARE_WITH_TIMEOUT(content().processStatus(), ContentProcessStatus::LOADED, 15000);
@@ -172,6 +167,9 @@ private slots:
         QTRY_VERIFY(!shown(w, QStringLiteral("liveRow")));
         QTRY_COMPARE(count(w, QStringLiteral("seriesRowList")), 1);
         QTRY_VERIFY(shown(w, QStringLiteral("foundSeries0")));
+        // The rows above it have just gone: click where it is drawn once the
+        // column has been laid out again.
+        w.waitForFrame();
         w.click(w.find(QStringLiteral("foundSeries0")));
         QTRY_COMPARE(screen(w), QStringLiteral("contentDetailScreen"));
         w.key(Qt::Key_Escape);
