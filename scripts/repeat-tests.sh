@@ -32,13 +32,19 @@ done
 echo "${#programs[@]} programs x $ROUNDS rounds, $JOBS at a time: ${programs[*]}"
 
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
+# Each run takes a free slot and the display that goes with it (xvfb-run -a
+# alone can give two runs started together the same display).
 run_one() { # round program
-  local log="$OUT/$2.$1.log"
-  if (cd "$BUILD/tests" && xvfb-run -a -s "-screen 0 1920x1080x24" "./$2") > "$log" 2>&1; then
+  local log="$OUT/$2.$1.log" slot=0
+  until mkdir "$OUT/slot.$slot" 2>/dev/null; do slot=$(( (slot + 1) % 64 )); done
+  if (cd "$BUILD/tests" && xvfb-run -n $((140 + slot)) -s "-screen 0 1920x1080x24" "./$2") > "$log" 2>&1; then
     rm -f "$log"
+    echo "$1 $2 passed" >> "$OUT/runs.txt"
   else
     echo "FAILED round $1: $2 ($log)"
+    echo "$1 $2 FAILED" >> "$OUT/runs.txt"
   fi
+  rmdir "$OUT/slot.$slot"
 }
 export -f run_one
 export BUILD OUT
@@ -47,6 +53,6 @@ start=$(date +%s)
 for round in $(seq 1 "$ROUNDS"); do
   for p in "${programs[@]}"; do echo "$round $p"; done
 done | xargs -P "$JOBS" -L 1 bash -c 'run_one "$0" "$1"'
-failed=$(find "$OUT" -name '*.log' | wc -l)
-echo "runs: $(( ${#programs[@]} * ROUNDS )), failed: $failed, minutes: $(( ($(date +%s) - start) / 60 ))"
+failed=$(grep -c FAILED "$OUT/runs.txt")
+echo "runs: $(wc -l < "$OUT/runs.txt"), failed: $failed, minutes: $(( ($(date +%s) - start) / 60 ))"
 [ "$failed" -eq 0 ]
