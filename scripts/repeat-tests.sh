@@ -36,8 +36,17 @@ export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
 # alone can give two runs started together the same display).
 run_one() { # round program
   local log="$OUT/$2.$1.log" slot=0
-  until mkdir "$OUT/slot.$slot" 2>/dev/null; do slot=$(( (slot + 1) % 64 )); done
-  if (cd "$BUILD/tests" && xvfb-run -n $((140 + slot)) -s "-screen 0 1920x1080x24" "./$2") > "$log" 2>&1; then
+  while :; do
+    if mkdir "$OUT/slot.$slot" 2>/dev/null; then
+      [ -e "/tmp/.X$((140 + slot))-lock" ] || break # a display left by someone else
+      rmdir "$OUT/slot.$slot"
+    fi
+    slot=$(( (slot + 1) % 64 ))
+  done
+  # Through ctest, so each program runs as the suite runs it (its wrapper,
+  # environment and folder).
+  if xvfb-run -n $((140 + slot)) -s "-screen 0 1920x1080x24" \
+       ctest --test-dir "$BUILD" -R "^$2\$" --output-on-failure > "$log" 2>&1; then
     rm -f "$log"
     echo "$1 $2 passed" >> "$OUT/runs.txt"
   else
