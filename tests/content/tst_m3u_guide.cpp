@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 #include "content_env.h"
 #include "repositories/content/m3u_guide.h"
 #include "repositories/content/m3u_parser.h"
@@ -94,6 +96,62 @@ private slots:
         if (!failed && !g.isEmpty())
             QCOMPARE(g.channels()[std::size_t(g.channelIndex(QStringLiteral("Film.fr")))].names,
                      QStringList{QStringLiteral("Cinéma & Co")});
+    }
+
+    // Large guides are read in two parts at once; the result is the one pass's
+    // wherever the document is cut. Padding before or after the document
+    // moves the cut over every place of it.
+    void readsInTwoPartsAsInOne_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addRow("guide") << kGuide;
+        const QByteArray programmes =
+            "<programme start=\"20261215080000 +0000\" channel=\"A\"><title>&co; one</title></programme>\n"
+            "<!-- <programme start=\"20261215090000 +0000\" channel=\"A\"><title>commented</title></programme> -->\n"
+            "<programme start=\"20261215090000 +0000\" channel=\"B\"><title>B first</title>"
+            "<desc><![CDATA[a <programme start=\"x\"> in text]]></desc></programme>\n"
+            "<channel id=\"B\"><display-name>Bee</display-name></channel>\n"
+            "<programmes start=\"20261215090000 +0000\" channel=\"A\"><title>not one</title></programmes>\n"
+            "<programme start=\"20261215080000 +0000\" channel=\"A\"><title>again</title></programme>\n"
+            "<programme\tstart=\"20261215100000 +0000\" channel=\"C\"><title>\xe9t\xe9</title></programme>\n";
+        const QByteArray tricky = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                  "<!DOCTYPE tv [<!ENTITY co \"Cin\xe9ma\">]>\n<tv>\n"
+                                  "<channel id=\"A\"><display-name>Ay</display-name></channel>\n"
+                                  + programmes + programmes + "</tv>\n";
+        QTest::addRow("comments, text, late channels, entities, Latin-1") << tricky;
+        QTest::addRow("cut short") << tricky.chopped(60);
+        QTest::addRow("a programme inside another element")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                          "<tv><channel id=\"A\"><display-name>Ay</display-name>\n"
+                          "<programme start=\"20261215100000 +0000\" channel=\"A\"><title>in</title></programme>"
+                          "</channel>\n" + QByteArray(programmes).replace("&co;", "x") + "</tv>\n");
+    }
+    void readsInTwoPartsAsInOne()
+    {
+        QFETCH(QByteArray, document);
+        auto describeAll = [](const QByteArray &data) {
+            QString error;
+            const XmltvGuide g = XmltvGuide::parse(QByteArrayView(data), &error);
+            QStringList out{error.isEmpty() ? QStringLiteral("read") : QStringLiteral("not read")};
+            for (const auto &c : g.channels())
+                out << c.id + QLatin1Char('=') + c.names.join(QLatin1Char(','));
+            return out.join(QLatin1Char('|')) + QLatin1Char('|') + describe(g);
+        };
+        const qsizetype declaration = document.startsWith("<?xml") ? document.indexOf('\n') + 1 : 0;
+        setXmltvSplitThreshold(std::numeric_limits<quint64>::max());
+        const QString onePass = describeAll(document);
+        QVERIFY(onePass.count(QLatin1Char('@')) > 0 || onePass.startsWith(QLatin1String("not read")));
+        setXmltvSplitThreshold(0);
+        for (qsizetype pad = 0; pad < document.size(); pad += 3) {
+            const QByteArray comment = "<!--" + QByteArray(pad, 'x') + "-->";
+            const QByteArray before = document.left(declaration) + comment + document.mid(declaration);
+            const QByteArray after = document + comment + '\n';
+            for (const QByteArray &padded : {before, after}) {
+                QCOMPARE(describeAll(padded), onePass);
+                QCOMPARE(describeAll(gzipCompressed(padded)), onePass);
+            }
+        }
+        setXmltvSplitThreshold(quint64(8) << 20);
     }
 
     void matchesChannels_data()

@@ -4,10 +4,20 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 // expat reads the document as a stream of events, so neither the document
 // tree nor (for a compressed guide) the whole inflated text is ever in memory:
@@ -147,6 +157,120 @@ void XmltvGuide::merge(const XmltvGuide &other)
     finish();
 }
 
+namespace {
+
+constexpr std::size_t kPiece = 256 * 1024;
+
+// Large buffers that fill up page by page: on Linux the kernel may back them
+// with huge pages, which spares hundreds of page faults per megabyte written.
+void adviseHugePages(void *data, std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+bool isGzip(QByteArrayView data)
+{
+    return data.size() >= 2 && quint8(data[0]) == 0x1f && quint8(data[1]) == 0x8b;
+}
+
+// The document piece by piece: a plain one in slices, a compressed one
+// inflated on the way (a file may hold several gzip members one after the
+// other), so a compressed guide never exists inflated in memory.
+class Pieces {
+public:
+    explicit Pieces(QByteArrayView data) : m_data(data), m_gzip(isGzip(data))
+    {
+        if (!m_gzip)
+            return;
+        if (inflateInit2(&m_z, 16 + MAX_WBITS) != Z_OK) {
+            m_error = QStringLiteral("cannot start decompression");
+            return;
+        }
+        m_started = true;
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+        m_z.avail_in = uInt(data.size());
+        m_out.resize(kPiece);
+    }
+    ~Pieces()
+    {
+        if (m_started)
+            inflateEnd(&m_z);
+    }
+    Pieces(const Pieces &) = delete;
+    Pieces &operator=(const Pieces &) = delete;
+
+    // About how many bytes of XML there are: a compressed guide's last
+    // member records its inflated size (modulo 4 GiB).
+    quint64 sizeHint() const
+    {
+        const auto size = quint64(m_data.size());
+        if (!m_gzip || size < 4)
+            return size;
+        const auto tail = reinterpret_cast<const uchar *>(m_data.data() + size - 4);
+        const quint64 inflated = quint64(tail[0]) | quint64(tail[1]) << 8
+                                 | quint64(tail[2]) << 16 | quint64(tail[3]) << 24;
+        return std::clamp<quint64>(inflated, size, 16 * size);
+    }
+
+    // The next piece and whether it is the last; false when the compressed
+    // data is damaged (the reason in error()).
+    bool next(QByteArrayView *piece, bool *last)
+    {
+        if (!m_error.isEmpty())
+            return false;
+        if (!m_gzip) {
+            const qsizetype part = std::min(m_data.size() - m_at, qsizetype(kPiece));
+            *piece = m_data.sliced(m_at, part);
+            m_at += part;
+            *last = m_at == m_data.size();
+            return true;
+        }
+        m_z.next_out = reinterpret_cast<Bytef *>(m_out.data());
+        m_z.avail_out = uInt(m_out.size());
+        const int status = inflate(&m_z, Z_NO_FLUSH);
+        const std::size_t produced = m_out.size() - m_z.avail_out;
+        *last = false;
+        if (status == Z_STREAM_END && m_z.avail_in > 0) {
+            inflateReset(&m_z);
+        } else if (status == Z_STREAM_END) {
+            *last = true;
+        } else if (status != Z_OK) {
+            m_error = QStringLiteral("the compressed guide is damaged or cut short");
+            return false;
+        } else if (produced == 0 && m_z.avail_in == 0) {
+            m_error = QStringLiteral("the compressed guide is cut short");
+            return false;
+        }
+        *piece = QByteArrayView(m_out.data(), qsizetype(produced));
+        return true;
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    QByteArrayView m_data;
+    bool m_gzip;
+    qsizetype m_at = 0;
+    z_stream m_z{};
+    bool m_started = false;
+    std::string m_out;
+    QString m_error;
+};
+
+// Large guides are read in two parts at once, on two cores.
+std::atomic<quint64> splitAbove{quint64(8) << 20};
+
+} // namespace
+
 // The expat handlers: which element is open and what its text is so far.
 class XmltvReader {
 public:
@@ -161,27 +285,22 @@ public:
     XmltvReader(const XmltvReader &) = delete;
     XmltvReader &operator=(const XmltvReader &) = delete;
 
-    bool feed(const char *data, std::size_t size, bool last)
+    // Expat copies what it is given into its own buffer before reading it:
+    // pieces that stay in the cache cost almost nothing.
+    bool feed(QByteArrayView data, bool last)
     {
-        // Expat copies what it is given into its own buffer before reading
-        // it: fed whole, a large guide is copied once more in full (and its
-        // pages faulted in). Pieces that stay in the cache cost almost nothing.
-        constexpr std::size_t kPiece = 256 * 1024;
-        while (size > 0 || last) {
-            const int part = int(std::min(size, kPiece));
-            const bool final = last && std::size_t(part) == size;
-            if (XML_Parse(m_parser, data, part, final) != XML_STATUS_OK) {
+        do {
+            const auto part = std::min(data.size(), qsizetype(kPiece));
+            const bool final = last && part == data.size();
+            if (XML_Parse(m_parser, data.data(), int(part), final) != XML_STATUS_OK) {
                 if (m_error.isEmpty())
                     m_error = QStringLiteral("%1 at line %2")
                                   .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))))
                                   .arg(XML_GetCurrentLineNumber(m_parser));
                 return false;
             }
-            data += part;
-            size -= std::size_t(part);
-            if (final)
-                break;
-        }
+            data = data.sliced(part);
+        } while (!data.isEmpty());
         return true;
     }
 
@@ -203,6 +322,9 @@ public:
         bytes = std::min<quint64>(bytes, kMaxTexts);
         guide.m_texts.reserve(qsizetype(bytes));
         guide.m_programmes.reserve(std::size_t(bytes / kSmallestProgramme));
+        adviseHugePages(guide.m_texts.data(), std::size_t(guide.m_texts.capacity()));
+        adviseHugePages(guide.m_programmes.data(),
+                        guide.m_programmes.capacity() * sizeof(XmltvGuide::Programme));
     }
 
     XmltvGuide guide;
@@ -230,6 +352,17 @@ private:
         return nullptr;
     }
 
+    // Guides list a channel's programmes one after the other: the last
+    // channel is looked up without making its id a QString again.
+    qint32 channelOf(const char *id)
+    {
+        if (m_lastChannel < 0 || m_lastChannelId != id) {
+            m_lastChannelId = id;
+            m_lastChannel = guide.channelFor(QString::fromUtf8(id));
+        }
+        return m_lastChannel;
+    }
+
     void start(const char *name, const XML_Char **attributes)
     {
         ++m_depth;
@@ -251,13 +384,13 @@ private:
                     return;
                 if (!stop || !parseXmltvTime(QByteArrayView(stop), &p.stop))
                     p.stop = p.start;
-                p.channel = guide.channelFor(QString::fromUtf8(channel));
+                p.channel = channelOf(channel);
                 guide.m_programmes.push_back(p);
                 m_inProgramme = true;
             } else if (std::strcmp(name, "channel") == 0) {
                 const char *id = attribute(attributes, "id");
                 if (id && *id)
-                    m_channel = guide.channelFor(QString::fromUtf8(id));
+                    m_channel = channelOf(id);
             }
             return;
         }
@@ -324,64 +457,245 @@ private:
     qint32 m_channel = -1;
     Field m_field = Field::none;
     std::string m_text;
+    std::string m_lastChannelId;
+    qint32 m_lastChannel = -1;
 };
+
+namespace {
+
+// Finds the end of the root element's start tag: everything before it (the
+// declaration, the document type with its entities, the root's attributes)
+// is what a reader that starts in the middle must see first.
+class PrologFinder {
+public:
+    PrologFinder()
+    {
+        m_parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(m_parser, this);
+        XML_SetStartElementHandler(m_parser, &PrologFinder::onStart);
+    }
+    ~PrologFinder() { XML_ParserFree(m_parser); }
+    PrologFinder(const PrologFinder &) = delete;
+    PrologFinder &operator=(const PrologFinder &) = delete;
+
+    // Feeds the next piece; true once the prolog is known (or cannot be).
+    bool feed(QByteArrayView piece, bool last)
+    {
+        if (m_done)
+            return true;
+        m_head.append(piece);
+        const XML_Status status = XML_Parse(m_parser, piece.data(), int(piece.size()), last);
+        if (m_end > 0)
+            m_head.truncate(qsizetype(m_end));
+        else if (status != XML_STATUS_OK || last || m_head.size() > kLongestProlog)
+            m_head.clear();
+        m_done = m_end > 0 || m_head.isEmpty();
+        return m_done;
+    }
+    // The prolog's bytes; empty when there is no usable one.
+    const QByteArray &prolog() const { return m_head; }
+
+private:
+    static constexpr qsizetype kLongestProlog = 1 << 20;
+    static void XMLCALL onStart(void *self, const XML_Char *, const XML_Char **)
+    {
+        auto *f = static_cast<PrologFinder *>(self);
+        f->m_end = quint64(XML_GetCurrentByteIndex(f->m_parser) + XML_GetCurrentByteCount(f->m_parser));
+        XML_StopParser(f->m_parser, XML_FALSE);
+    }
+
+    XML_Parser m_parser;
+    QByteArray m_head;
+    quint64 m_end = 0;
+    bool m_done = false;
+};
+
+// Where the second part begins: a programme element at or after the aim.
+struct Cut {
+    bool found = false;
+    quint64 at = 0;
+};
+
+// The second part's reader: runs through the document to `aim` without
+// reading it, finds the next programme element, tells the first part's
+// reader where it is, then reads from there with the prolog put in front.
+bool readSecondPart(QByteArrayView data, quint64 aim, std::promise<Cut> &cut, XmltvReader &reader)
+{
+    static constexpr std::string_view kTag = "<programme";
+    Pieces pieces(data);
+    PrologFinder finder;
+    quint64 offset = 0; // of the piece in the document
+    std::string carry; // the end of the last piece, for a tag across two pieces
+    bool promised = false;
+    auto promise = [&](Cut c) {
+        cut.set_value(c);
+        promised = true;
+    };
+    QByteArrayView piece;
+    bool last = false;
+    while (true) {
+        if (!pieces.next(&piece, &last))
+            break;
+        const bool prologKnown = finder.feed(piece, last);
+        const quint64 end = offset + quint64(piece.size());
+        if (prologKnown && finder.prolog().isEmpty())
+            break;
+        if (!prologKnown || end <= aim) {
+            offset = end;
+            if (last)
+                break;
+            continue;
+        }
+        // Look for the tag in what lies past the aim (and the carried tail).
+        const quint64 from = std::max(aim, offset);
+        const auto skip = std::size_t(from - offset);
+        std::string window = carry;
+        const quint64 windowStart = from - carry.size();
+        window.append(piece.data() + skip, std::size_t(piece.size()) - skip);
+        std::size_t found = std::string::npos;
+        for (std::size_t at = window.find(kTag); at != std::string::npos;
+             at = window.find(kTag, at + 1)) {
+            if (at + kTag.size() >= window.size())
+                break;
+            const char after = window[at + kTag.size()];
+            if (after == ' ' || after == '\t' || after == '\n' || after == '\r' || after == '>') {
+                found = at;
+                break;
+            }
+        }
+        if (found == std::string::npos) {
+            carry = window.substr(window.size() - std::min(window.size(), kTag.size()));
+            offset = end;
+            if (last)
+                break;
+            continue;
+        }
+        const quint64 at = windowStart + found;
+        if (at <= quint64(finder.prolog().size()))
+            break;
+        promise({true, at});
+        // The piece from the cut on; a cut inside the carried tail starts
+        // with that tail.
+        const QByteArray head = finder.prolog();
+        if (!reader.feed(QByteArrayView(head), false))
+            return false;
+        const QByteArrayView rest = QByteArrayView(window).sliced(qsizetype(found));
+        if (!reader.feed(rest, last))
+            return false;
+        while (!last) {
+            if (!pieces.next(&piece, &last))
+                return false;
+            if (!reader.feed(piece, last))
+                return false;
+        }
+        return true;
+    }
+    if (!promised)
+        promise({});
+    return false;
+}
+
+// The first part's reader: reads from the start up to the cut, closes the
+// root there and checks that the cut fell between two of its children. When
+// no cut is found it reads the whole document.
+bool readFirstPart(QByteArrayView data, quint64 aim, std::shared_future<Cut> cut,
+                   XmltvReader &reader, bool *whole)
+{
+    Pieces pieces(data);
+    quint64 offset = 0;
+    std::optional<Cut> known;
+    QByteArrayView piece;
+    bool last = false;
+    *whole = false;
+    while (true) {
+        if (!pieces.next(&piece, &last))
+            return false;
+        const quint64 end = offset + quint64(piece.size());
+        if (!known && (end > aim || last))
+            known = cut.get();
+        if (known && known->found && end >= known->at) {
+            const auto part = qsizetype(known->at - offset);
+            return reader.feed(piece.first(part), false) && reader.feed("</tv>", true);
+        }
+        if (!reader.feed(piece, last))
+            return false;
+        if (last) {
+            *whole = true;
+            return true;
+        }
+        offset = end;
+    }
+}
+
+} // namespace
+
+void setXmltvSplitThreshold(quint64 bytes)
+{
+    splitAbove = bytes;
+}
 
 XmltvGuide XmltvGuide::parse(QByteArrayView data, QString *error)
 {
-    XmltvReader reader;
-    bool ok = true;
-    const bool gzip = data.size() >= 2 && quint8(data[0]) == 0x1f && quint8(data[1]) == 0x8b;
-    if (!gzip) {
-        reader.reserveFor(quint64(data.size()));
-        ok = reader.feed(data.data(), std::size_t(data.size()), true);
-    } else {
-        // Inflated piece by piece straight into the reader. A file may hold
-        // several gzip members one after the other.
-        z_stream z{};
-        if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
-            if (error)
-                *error = QStringLiteral("cannot start decompression");
-            return {};
-        }
-        // The last member's trailer gives its inflated size (modulo 4 GiB).
-        quint64 inflated = 0;
-        if (data.size() >= 4) {
-            const auto tail = reinterpret_cast<const uchar *>(data.data() + data.size() - 4);
-            inflated = quint64(tail[0]) | quint64(tail[1]) << 8 | quint64(tail[2]) << 16
-                       | quint64(tail[3]) << 24;
-        }
-        reader.reserveFor(std::clamp<quint64>(inflated, quint64(data.size()), 16 * quint64(data.size())));
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-        z.avail_in = uInt(data.size());
-        std::string out(1 << 18, '\0');
-        bool finished = false;
-        while (ok && !finished) {
-            z.next_out = reinterpret_cast<Bytef *>(out.data());
-            z.avail_out = uInt(out.size());
-            const int status = inflate(&z, Z_NO_FLUSH);
-            const std::size_t produced = out.size() - z.avail_out;
-            if (status == Z_STREAM_END && z.avail_in > 0) {
-                inflateReset(&z);
-            } else if (status == Z_STREAM_END) {
-                finished = true;
-            } else if (status != Z_OK) {
-                if (error)
-                    *error = QStringLiteral("the compressed guide is damaged or cut short");
-                inflateEnd(&z);
-                return {};
-            } else if (produced == 0 && z.avail_in == 0) {
-                if (error)
-                    *error = QStringLiteral("the compressed guide is cut short");
-                inflateEnd(&z);
-                return {};
+    const quint64 size = Pieces(data).sizeHint();
+    if (size > splitAbove.load() && std::thread::hardware_concurrency() > 1) {
+        // A compressed guide is inflated by both readers, the second one
+        // only to pass over the first part: its part is the smaller one.
+        const quint64 aim = isGzip(data) ? size * 3 / 5 : size / 2;
+        XmltvReader first, second;
+        first.reserveFor(size);
+        second.reserveFor(size - std::min(size, aim));
+        std::promise<Cut> cut;
+        std::shared_future<Cut> cutFound = cut.get_future().share();
+        bool secondRead = false, whole = false;
+        std::thread helper([&] {
+            try {
+                secondRead = readSecondPart(data, aim, cut, second);
+            } catch (...) {
+                // The first reader must not wait for a cut that never comes.
+                try {
+                    cut.set_value({});
+                } catch (...) {
+                }
             }
-            ok = reader.feed(out.data(), produced, finished);
+        });
+        bool firstRead = false;
+        try {
+            firstRead = readFirstPart(data, aim, cutFound, first, &whole);
+        } catch (...) {
+            helper.join();
+            throw;
         }
-        inflateEnd(&z);
+        helper.join();
+        const bool cutFoundThere = cutFound.get().found;
+        if (firstRead && (whole || (secondRead && cutFoundThere))) {
+            XmltvGuide guide = std::move(first.guide);
+            const quint64 texts = quint64(guide.m_texts.size()) + quint64(second.guide.m_texts.size());
+            if (whole || texts <= kMaxTexts) {
+                if (whole)
+                    guide.finish();
+                else
+                    guide.merge(second.guide);
+                if (error)
+                    error->clear();
+                return guide;
+            }
+        }
+        // A document the parts cannot read (damaged, or cut inside a
+        // comment or a nested element) is read again in one pass, which
+        // gives its own reason.
     }
+    XmltvReader reader;
+    reader.reserveFor(size);
+    Pieces pieces(data);
+    QByteArrayView piece;
+    bool last = false;
+    bool ok = true;
+    do {
+        ok = pieces.next(&piece, &last) && reader.feed(piece, last);
+    } while (ok && !last);
     if (!ok) {
         if (error)
-            *error = reader.error();
+            *error = pieces.error().isEmpty() ? reader.error() : pieces.error();
         return {};
     }
     XmltvGuide guide = std::move(reader.guide);

@@ -67,6 +67,10 @@ private:
 // The bytes as one gzip member ("" when compression fails).
 QByteArray gzipCompressed(QByteArrayView data);
 
+// Guides larger than this many bytes of XML are read in two parts on two
+// threads (the same result as one pass).
+void setXmltvSplitThreshold(quint64 bytes);
+
 // "20261215143000 +0100" (seconds and zone optional; no zone is UTC) as Unix
 // seconds; false for anything else.
 bool parseXmltvTime(QByteArrayView text, qint64 *seconds);
