@@ -1,5 +1,7 @@
 #include "models/channel_model.h"
 
+#include "models/text_pack.h"
+
 namespace {
 constexpr const char *kRecord = "ChannelModel";
 const QString kUnknown = QStringLiteral("Unknown");
@@ -35,4 +37,10 @@ ChannelPtr ChannelModel::fromJson(const QVariantMap &map)
 ChannelPtr ChannelModel::fromJson(const QJsonObject &map)
 {
     return fromJson(QJsonLooseMap(map));
+}
+
+void ChannelModel::packTexts(TextPack &pack)
+{
+    for (QString *text : {&id, &title, &icon, &containerExtension, &categoryId, &m3uUrl, &epgChannelId})
+        pack.repack(*text);
 }

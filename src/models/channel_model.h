@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/json_value.h"
+class TextPack;
 #include "models/program_model.h"
 #include "models/stream_options.h"
 
@@ -39,4 +40,7 @@ struct ChannelModel {
     static ChannelPtr fromJson(const LooseMap &map);
     static ChannelPtr fromJson(const QVariantMap &map);
     static ChannelPtr fromJson(const QJsonObject &map);
+
+    // Moves the texts into `pack` (see TextPack); the values stay the same.
+    void packTexts(TextPack &pack);
 };

@@ -1,5 +1,7 @@
 #include "models/content_model.h"
 
+#include "models/text_pack.h"
+
 namespace {
 constexpr const char *kRecord = "ContentModel";
 const QString kUnknown = QStringLiteral("Unknown");
@@ -36,4 +38,11 @@ ContentPtr ContentModel::fromJson(const QVariantMap &map)
 ContentPtr ContentModel::fromJson(const QJsonObject &map)
 {
     return fromJson(QJsonLooseMap(map));
+}
+
+void ContentModel::packTexts(TextPack &pack)
+{
+    for (QString *text : {&id, &categoryId, &title, &icon, &rating, &extension, &added, &m3uUrl,
+                          &trailer, &tmdbId})
+        pack.repack(*text);
 }

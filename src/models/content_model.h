@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/json_value.h"
+class TextPack;
 #include "models/series_model.h"
 #include "models/stream_options.h"
 
@@ -42,4 +43,7 @@ struct ContentModel {
     static ContentPtr fromJson(const LooseMap &map);
     static ContentPtr fromJson(const QVariantMap &map);
     static ContentPtr fromJson(const QJsonObject &map);
+
+    // Moves the texts into `pack` (see TextPack); the values stay the same.
+    void packTexts(TextPack &pack);
 };

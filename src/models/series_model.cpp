@@ -1,5 +1,7 @@
 #include "models/series_model.h"
 
+#include "models/text_pack.h"
+
 namespace {
 const QString kUnknown = QStringLiteral("Unknown");
 } // namespace
@@ -57,4 +59,10 @@ EpisodPtr EpisodModel::fromJson(const QVariantMap &map)
 EpisodPtr EpisodModel::fromJson(const QJsonObject &map)
 {
     return fromJson(QJsonLooseMap(map));
+}
+
+void EpisodModel::packTexts(TextPack &pack)
+{
+    for (QString *text : {&id, &seriesId, &title, &icon, &season, &extension, &overview, &m3uUrl})
+        pack.repack(*text);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "models/json_value.h"
+class TextPack;
 #include "models/stream_options.h"
 
 struct SeasonModel;
@@ -49,4 +50,7 @@ struct EpisodModel {
     static EpisodPtr fromJson(const LooseMap &map);
     static EpisodPtr fromJson(const QVariantMap &map);
     static EpisodPtr fromJson(const QJsonObject &map);
+
+    // Moves the texts into `pack` (see TextPack); the values stay the same.
+    void packTexts(TextPack &pack);
 };

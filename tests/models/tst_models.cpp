@@ -18,6 +18,7 @@
 #include "models/process_status.h"
 #include "models/program_model.h"
 #include "models/series_model.h"
+#include "models/text_pack.h"
 #include "shared/utils/enums.h"
 
 namespace {
@@ -246,6 +247,8 @@ private slots:
     void fieldsOverBaseMap();
     void virtualCategory();
     void printableForms();
+    void packedTexts_data();
+    void packedTexts();
 };
 
 void TestModels::numberText_data()
@@ -787,6 +790,45 @@ void TestModels::printableForms()
              QStringLiteral("UserProcessStatus.EXPIRE_UPDATED"));
     QCOMPARE(toString(ContentsType::episod), QStringLiteral("ContentsType.episod"));
     QCOMPARE(contentsTypeName(ContentsType::episod), QStringLiteral("episod"));
+}
+
+// Packed texts are ordinary QStrings: the same values as decoding on their
+// own, they outlive their pack, and a change to one leaves the others.
+void TestModels::packedTexts_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addRow("ascii") << QByteArray("http://h/live/1.ts");
+    QTest::addRow("empty") << QByteArray("");
+    QTest::addRow("accents") << QByteArray("Cin\xc3\xa9ma \xe2\x82\xac");
+    QTest::addRow("byte order mark") << QByteArray("\xef\xbb\xbfname");
+    QTest::addRow("not UTF-8") << QByteArray("caf\xe9 \xc3");
+    QTest::addRow("longer than a share of a block") << QByteArray(5000, 'x');
+}
+
+void TestModels::packedTexts()
+{
+    QFETCH(QByteArray, utf8);
+    const QString expected = QString::fromUtf8(utf8);
+    QStringList texts;
+    {
+        TextPack pack;
+        for (int i = 0; i < 3000; ++i) // over several blocks
+            texts << pack.add(QByteArrayView(utf8)) << pack.add(QStringView(expected));
+        QString loose = expected + QLatin1String("!");
+        pack.repack(loose);
+        texts << loose.chopped(1);
+    }
+    for (const QString &t : std::as_const(texts)) {
+        QCOMPARE(t, expected);
+        QCOMPARE(t.utf16()[t.size()], u'\0');
+    }
+    if (expected.isEmpty())
+        return;
+    texts[1].append(QLatin1String("more"));
+    texts[2][0] = QLatin1Char('#');
+    QCOMPARE(texts[0], expected);
+    QCOMPARE(texts[3], expected);
+    QCOMPARE(texts[1], expected + QLatin1String("more"));
 }
 
 QTEST_GUILESS_MAIN(TestModels)

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "models/series_model.h"
+#include "models/text_pack.h"
 
 // A hand-written scanner over the bytes (or UTF-16 units) of the text: one
 // pass over its lines, no regular expressions, no copy of the text. Only the
@@ -494,7 +496,9 @@ private:
             group = m_entry.group.empty() ? W::uncategorized.view() : m_entry.group;
 
         const qsizetype position = m_entry.position;
-        const QString id = QString::number(position);
+        char digits[24];
+        const auto n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(position));
+        const QString id = m_pack.add(QByteArrayView(digits, n));
         if (contains(address, W::movie.view()) || contains(address, W::vod.view())
             || contains(address, W::eqMovie.view())) {
             movie(id, name, logo, group, address);
@@ -543,7 +547,7 @@ private:
     const QString &logoText(View<Ch> logo)
     {
         if (!m_lastLogoSet || m_lastLogoView != logo) {
-            m_lastLogo = toQString(logo);
+            m_lastLogo = packed(logo);
             m_lastLogoView = logo;
             m_lastLogoSet = true;
         }
@@ -556,9 +560,9 @@ private:
         ContentPtr record = ContentModel::fromJson(EntryMap{
             {"id", txt(id)},
             {"category_id", txt(categoryId)},
-            {"title", txt(toQString(name))},
+            {"title", txt(packed(name))},
             {"icon", txt(logoText(logo))},
-            {"m3u_url", txt(toQString(address))},
+            {"m3u_url", txt(packed(address))},
             {"liked", flag(m_marks.favoriteMovies.contains(id))},
             {"watched", flag(m_marks.watchedMovies.contains(id))},
         });
@@ -572,15 +576,15 @@ private:
         const QString &categoryId = category(m_channels, m_out.channelCategories, group);
         ChannelPtr record = ChannelModel::fromJson(EntryMap{
             {"stream_id", txt(id)},
-            {"name", txt(toQString(name))},
+            {"name", txt(packed(name))},
             {"stream_icon", txt(logoText(logo))},
             {"category_id", txt(categoryId)},
-            {"m3u_url", txt(toQString(address))},
+            {"m3u_url", txt(packed(address))},
             {"liked", flag(m_marks.favoriteChannels.contains(id))},
             {"watched", flag(m_marks.watchedChannels.contains(id))},
         });
         if (!guideId.empty())
-            record->epgChannelId = toQString(guideId);
+            record->epgChannelId = packed(guideId);
         record->streamOptions = sharedOptions();
         m_out.channels.append(std::move(record));
     }
@@ -588,7 +592,7 @@ private:
     void episode(const QString &id, View<Ch> nameView, View<Ch> logo, View<Ch> group,
                  View<Ch> address)
     {
-        const QString name = toQString(nameView);
+        const QString name = packed(nameView);
         // The season tag: a capital S and two digits, anywhere in the name.
         qsizetype tag = -1;
         for (qsizetype i = 0; i + 2 < name.size(); ++i) {
@@ -601,11 +605,11 @@ private:
         }
         if (tag < 0)
             throw EntryError("no season tag (S and two digits) in the name");
-        const QString seriesTitle = name.left(tag);
+        const QStringView seriesTitle = QStringView(name).left(tag);
         const int seasonValue =
             (name.at(tag + 1).unicode() - '0') * 10 + (name.at(tag + 2).unicode() - '0');
         const QString &seasonNumber = seasonText(seasonValue);
-        QString seriesId = seriesTitle;
+        QString seriesId = seriesTitle.toString();
         seriesId.remove(QLatin1Char(' '));
         seriesId.remove(QLatin1Char('-'));
         const QString episodeKey = seriesId + QLatin1Char('-') + id;
@@ -616,12 +620,14 @@ private:
         const bool newSeries = m_out.series.isEmpty() || m_out.series.last()->id != seriesId;
         const bool newSeason = newSeries || m_seasons.isEmpty()
                                || m_seasons.last()->seasonNumber != seasonNumber;
+        // The episodes of a run share their series' id text.
+        seriesId = newSeries ? m_pack.add(QStringView(seriesId)) : m_out.series.last()->id;
         ContentPtr seriesRecord;
         if (newSeries)
             seriesRecord = ContentModel::fromJson(EntryMap{
                 {"id", txt(seriesId)},
                 {"category_id", txt(categoryId)},
-                {"title", txt(seriesTitle)},
+                {"title", txt(m_pack.add(seriesTitle))},
                 {"liked", flag(m_marks.favoriteSeries.contains(seriesId))},
                 {"watched", flag(m_marks.watchedSeries.contains(seriesId))},
             });
@@ -637,7 +643,7 @@ private:
             {"title", txt(name)},
             {"movie_image", txt(logoText(logo))},
             {"season", txt(seasonNumber)},
-            {"m3u_url", txt(toQString(address))},
+            {"m3u_url", txt(packed(address))},
             {"liked", flag(m_marks.favoriteEpisods.contains(episodeKey))},
             {"watched", flag(m_marks.watchedEpisods.contains(episodeKey))},
         });
@@ -659,6 +665,15 @@ private:
         ++m_stats.episodes;
     }
 
+    // The texts the records keep are packed (see TextPack).
+    QString packed(View<Ch> v)
+    {
+        if constexpr (sizeof(Ch) == 1)
+            return m_pack.add(QByteArrayView(v.data(), qsizetype(v.size())));
+        else
+            return m_pack.add(QStringView(v.data(), qsizetype(v.size())));
+    }
+
     // Season numbers are few (0 to 99): one shared text each.
     const QString &seasonText(int value)
     {
@@ -669,6 +684,7 @@ private:
     }
 
     const CatalogueMarks &m_marks;
+    TextPack m_pack;
     M3uParseStats m_stats;
     Catalogue m_out;
     Entry m_entry;
@@ -782,6 +798,9 @@ Catalogue parse(View<Ch> text, const CatalogueMarks &marks, const VirtualTitles 
     }
 
     Catalogue out = std::move(first.result());
+    out.movies.squeeze();
+    out.series.squeeze();
+    out.channels.squeeze();
     M3uParseStats total = first.stats();
     const M3uParseStats &more = second.stats();
     total.entries += more.entries;

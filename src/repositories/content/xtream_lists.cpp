@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/json_value_simdjson.h"
+#include "models/text_pack.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ struct Context {
     const CatalogueMarks &marks;
     QHash<QString, double> progress;
     Interner interner;
+    TextPack pack;
 };
 
 class CategoryMap final : public LooseMap {
@@ -292,7 +294,7 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
                        const CatalogueMarks &marks, const VirtualTitles &titles)
 {
     XtreamListResult result;
-    Context context{marks, {}, {}};
+    Context context{marks, {}, {}, {}};
     if (which == XtreamList::movies)
         context.progress = CatalogueMarks::indexProgress(marks.continueMovies);
     simdjson::dom::parser parser;
@@ -345,16 +347,19 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
                     result.categories.append(CategoryModel::fromJson(CategoryMap(object, context)));
                     break;
                 case XtreamList::movies:
-                    result.contents.append(
-                        ContentModel::fromJson(ContentMap(object, context, kMovieKeys)));
+                case XtreamList::series: {
+                    ContentPtr record = ContentModel::fromJson(ContentMap(
+                        object, context, which == XtreamList::movies ? kMovieKeys : kSeriesKeys));
+                    record->packTexts(context.pack);
+                    result.contents.append(std::move(record));
                     break;
-                case XtreamList::series:
-                    result.contents.append(
-                        ContentModel::fromJson(ContentMap(object, context, kSeriesKeys)));
+                }
+                case XtreamList::channels: {
+                    ChannelPtr record = ChannelModel::fromJson(ChannelMap(object, context));
+                    record->packTexts(context.pack);
+                    result.channels.append(std::move(record));
                     break;
-                case XtreamList::channels:
-                    result.channels.append(ChannelModel::fromJson(ChannelMap(object, context)));
-                    break;
+                }
                 }
             } catch (const std::exception &e) {
                 if (result.skipped++ < XtreamListResult::kMaxNotes)
@@ -386,6 +391,8 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
 
     result.validList = true;
     result.built = true;
+    result.contents.squeeze();
+    result.channels.squeeze();
     switch (which) {
     case XtreamList::movieCategories:
         addVirtualCategories(result.categories, VirtualCategory::continueWatching,
