@@ -7,6 +7,10 @@
 
 #include <mpv/client.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "blocs/bloc_observer/bloc_observer.h"
 #include "logger_setup.h"
 #include "platform/mpris_service.h"
@@ -26,6 +30,15 @@
 
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // A large buffer (a provider's answer, its text for the store, a guide)
+    // gets a mapping of its own, given back when it is freed. Left to itself
+    // glibc raises both limits after the first answer of some megabytes is
+    // freed, and every later one then stays in a heap the catalogue no longer
+    // needs: tens of megabytes once a large catalogue is loaded.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+#endif
     // 1. The interface toolkit. The video item draws through OpenGL when a
     // context can be had, else through the software scene graph.
     QGuiApplication app(argc, argv);
