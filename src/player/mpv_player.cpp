@@ -1,6 +1,5 @@
 #include "player/mpv_player.h"
 
-#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QRunnable>
 #include <QVariantMap>
@@ -14,6 +13,7 @@
 #include "player/mpv_core.h"
 #include "player/mpv_names.h"
 #include "player/player_media_session.h"
+#include "shared/utils/next_emission.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ QCoro::Task<bool> MpvPlayer::open(QStringList medias, int index, StreamOptions o
         m_loadWaiting = true;
     QPointer<MpvPlayer> self(this);
     while (true) {
-        const auto [doneSerial, ok] = co_await qCoro(this, &MpvPlayer::openFinished);
+        const auto [doneSerial, ok] = co_await nextEmission(this, &MpvPlayer::openFinished);
         if (!self || doneSerial > serial)
             co_return false;
         if (doneSerial == serial)
@@ -451,7 +451,7 @@ QCoro::Task<> MpvPlayer::selectSubtitleTrackAsync(const QString &id)
     }
     QPointer<MpvPlayer> self(this);
     while (self && !m_released) {
-        const quint64 done = co_await qCoro(this, &MpvPlayer::propertySet);
+        const quint64 done = co_await nextEmission(this, &MpvPlayer::propertySet);
         if (done == token)
             break;
     }

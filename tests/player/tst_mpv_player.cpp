@@ -83,6 +83,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 10000);
     }
 
+    // Channels switched faster than the engine opens them: each opening
+    // replaced by the next ends false at once, the last one plays.
+    void rapidOpeningsEndInOrder()
+    {
+        MpvPlayer player;
+        QVERIFY(showView(&player));
+        QVERIFY(openAndWait(player, playertest::shortClip()));
+        QList<int> ended;
+        QList<bool> results;
+        const QStringList clip{playertest::shortClip()};
+        const auto openOne = [&](int n) -> QCoro::Task<> {
+            const bool ok = co_await player.open(clip, 0);
+            ended << n;
+            results << ok;
+        };
+        for (int n = 0; n < 4; ++n)
+            openOne(n);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 4, 15000);
+        QCOMPARE(results, (QList<bool>{false, false, false, true}));
+        QCOMPARE(ended.last(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 10000);
+    }
+
     void missingAddressRaisesTheErrorNotification()
     {
         if (!QFile::exists(testsupport::devserverPath()))
