@@ -177,7 +177,8 @@ void TestDevServer::generatedCatalogueIsDeterministic()
         if (!server.start())
             return QByteArray();
         QByteArray body = httpCall(QUrl(server.apiBaseUrl() + "&action=" + action), "GET").body;
-        return body.replace(QByteArray::number(server.port()), "PORT");
+        // Only the address: the port's digits can also stand inside an id or a date.
+        return body.replace("127.0.0.1:" + QByteArray::number(server.port()), "127.0.0.1:PORT");
     };
     const QStringList a{"--catalog", "generated", "--size", "300", "--seed", "11"};
     const QStringList b{"--catalog", "generated", "--size", "300", "--seed", "12"};
