@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,8 @@ namespace vlog {
 namespace {
 int g_rootLevel = OFF;
 Sink g_sink = nullptr;
+
+QMutex g_loggersLock;
 
 QHash<QString, Logger *> &loggers()
 {
@@ -20,6 +23,7 @@ QHash<QString, Logger *> &loggers()
 
 Logger &Logger::get(const QString &name)
 {
+    const QMutexLocker lock(&g_loggersLock);
     auto &map = loggers();
     auto it = map.find(name);
     if (it == map.end())
@@ -74,6 +78,16 @@ int parseLevel(const QString &text)
     bool ok = false;
     const int n = key.toInt(&ok);
     return ok && n >= 0 ? n : -1;
+}
+
+void diagnostic(const QString &line)
+{
+    static const Logger &diagnostics = [] () -> const Logger & {
+        Logger &logger = Logger::get(QStringLiteral("Diagnostics"));
+        logger.setLevel(WARNING);
+        return logger;
+    }();
+    diagnostics.warning(line);
 }
 
 void setRootLevel(int level) { g_rootLevel = level; }

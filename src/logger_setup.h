@@ -56,6 +56,11 @@ int rootLevel();
 // stderr. Honour VANTIRO_LOG_LEVEL and a "--log-level X" argument when given.
 void initRootLogger(const QStringList &arguments = {});
 
+// Diagnostic output (a skipped list entry, a service that cannot be set up, a
+// failed lookup): records of the logger "Diagnostics", which prints at level
+// WARNING and above even while the root level is off. Any thread may call it.
+void diagnostic(const QString &line);
+
 // Records also go to this optional sink (tests capture them through it).
 using Sink = void (*)(const QString &line);
 void setSink(Sink sink);

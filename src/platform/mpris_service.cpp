@@ -11,7 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdio>
+#include "logger_setup.h"
 
 namespace {
 
@@ -251,7 +251,8 @@ bool MprisService::registerOnBus()
     if (!m_bus.isConnected()) {
         if (!m_warned) {
             m_warned = true;
-            std::fprintf(stderr, "Vantiro Player Pro: no desktop media controls (no D-Bus session bus)\n");
+            vlog::diagnostic(QStringLiteral(
+                "Vantiro Player Pro: no desktop media controls (no D-Bus session bus)"));
         }
         return false;
     }
@@ -270,8 +271,8 @@ bool MprisService::registerOnBus()
     }
     if (!m_warned) {
         m_warned = true;
-        std::fprintf(stderr, "Vantiro Player Pro: no desktop media controls (%s)\n",
-                     qPrintable(m_bus.lastError().message()));
+        vlog::diagnostic(QStringLiteral("Vantiro Player Pro: no desktop media controls (%1)")
+                             .arg(m_bus.lastError().message()));
     }
     return false;
 }

@@ -7,7 +7,7 @@
 #include <QDBusMessage>
 #include <QPointer>
 
-#include <cstdio>
+#include "logger_setup.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ void warnOnce(const char *what)
     if (warned)
         return;
     warned = true;
-    std::fprintf(stderr, "Vantiro Player Pro: cannot keep the display awake (%s)\n", what);
+    vlog::diagnostic(QStringLiteral("Vantiro Player Pro: cannot keep the display awake (%1)")
+                         .arg(QString::fromUtf8(what)));
 }
 
 class DBusScreenSaverInhibitor final : public ScreenSaverInhibitor {

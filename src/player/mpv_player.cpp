@@ -5,7 +5,6 @@
 #include <QVariantMap>
 
 #include <clocale>
-#include <cstdio>
 
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "player/mpv_core.h"
 #include "player/mpv_names.h"
 #include "player/player_media_session.h"
+#include "logger_setup.h"
 #include "shared/utils/next_emission.h"
 
 namespace {
@@ -82,7 +82,7 @@ MpvPlayer::MpvPlayer(QObject *parent)
     std::setlocale(LC_NUMERIC, "C");
     mpv_handle *h = mpv_create();
     if (!h) {
-        std::fprintf(stderr, "Vantiro Player Pro: the player engine could not be created\n");
+        vlog::diagnostic(QStringLiteral("Vantiro Player Pro: the player engine could not be created"));
         m_released = true;
         return;
     }
@@ -114,7 +114,7 @@ MpvPlayer::MpvPlayer(QObject *parent)
     // Without a sound device, keep the audio track (and its clock) on a null output.
     setOption(h, "audio-fallback-to-null", "yes");
     if (mpv_initialize(h) < 0) {
-        std::fprintf(stderr, "Vantiro Player Pro: the player engine could not start\n");
+        vlog::diagnostic(QStringLiteral("Vantiro Player Pro: the player engine could not start"));
         mpv_terminate_destroy(h);
         m_released = true;
         return;

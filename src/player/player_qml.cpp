@@ -5,11 +5,11 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-#include <cstdio>
 
 #include "player/mpv_player.h"
 #include "player/player_controls.h"
 #include "player/video_view.h"
+#include "logger_setup.h"
 
 void registerPlayerQmlTypes()
 {
@@ -32,7 +32,8 @@ bool selectVideoGraphicsApi()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
         return true;
     }
-    std::fprintf(stderr, "Vantiro Player Pro: no OpenGL, video is drawn by the software renderer\n");
+    vlog::diagnostic(
+        QStringLiteral("Vantiro Player Pro: no OpenGL, video is drawn by the software renderer"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return false;
 }

@@ -95,6 +95,17 @@ private slots:
             got << person->image.mid(tmdbFaceImageBase().size());
         QCOMPARE(got, images);
     }
+
+    // An id is data: whatever it holds, it cannot reach another address.
+    void idStaysInItsSegment()
+    {
+        m_server.serve(QStringLiteral("tmdb/3/movie/1/credits"), R"({"cast":[{"id":1,"name":"A"}]})");
+        useHost(m_server.base() + QStringLiteral("/media/tmdb"));
+        ContentRepository &content = m_services->content;
+        QCOMPARE(QCoro::waitFor(content.getCasts(QStringLiteral("1"))).size(), 1);
+        QVERIFY(QCoro::waitFor(content.getCasts(QStringLiteral("1/credits?x="))).isEmpty());
+        QVERIFY(QCoro::waitFor(content.getCasts(QStringLiteral("1/credits#"))).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCast)

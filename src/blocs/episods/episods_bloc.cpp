@@ -1,7 +1,5 @@
 #include "blocs/episods/episods_bloc.h"
 
-#include "repositories/content/content_repository.h"
-
 #include <QCoroTimer>
 #include <QSet>
 
@@ -30,22 +28,6 @@ QString afterLast(const QString &text, QChar separator)
 {
     const qsizetype at = text.lastIndexOf(separator);
     return at < 0 ? text : text.mid(at + 1);
-}
-
-QString textFormOf(const QVariant &value)
-{
-    return LooseValue::fromVariant(value).textForm();
-}
-
-bool isMap(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QVariantMap;
-}
-
-bool isList(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QVariantList
-        || value.typeId() == QMetaType::QStringList;
 }
 
 EpisodPtr findEpisod(const EpisodList &list, const QString &id)
@@ -103,26 +85,6 @@ void EpisodsBloc::showSeason(int seasonIndex)
         m_shownSeason = seasonIndex;
         emit shownSeasonChanged();
     }
-}
-
-QStringList EpisodsBloc::orderedSeasonKeys(const QVariantMap &episodes)
-{
-    // A decoded object no longer knows the order its keys came in; season keys
-    // are numbers, so they are shown by value ("2" before "10"), and any other
-    // key after them in text order.
-    QStringList keys = episodes.keys();
-    std::stable_sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
-        bool aNum = false;
-        bool bNum = false;
-        const qlonglong av = a.toLongLong(&aNum);
-        const qlonglong bv = b.toLongLong(&bNum);
-        if (aNum && bNum)
-            return av < bv;
-        if (aNum != bNum)
-            return aNum;
-        return a < b;
-    });
-    return keys;
 }
 
 // --- requests ---------------------------------------------------------------
@@ -192,149 +154,22 @@ QCoro::Task<> EpisodsBloc::_onLoadEpisods(ContentPtr series, QVariantMap details
     try {
         if (!series)
             throw ModelError("no series to load episodes for");
-        auto [seasons, episods] = buildFromDetails(*series, details);
+        const auto toSet = [](const QStringList &l) { return QSet<QString>(l.cbegin(), l.cend()); };
+        const ProviderDetails::EpisodMarks marks{
+            toSet(m_storage.getFavoriteContents(ContentsType::episod)),
+            toSet(m_storage.getWatchedContents(ContentsType::episod)),
+            StorageRepository::splitList(
+                m_storage.getStringData(QString::fromLatin1(StorageKeys::continueWatchEpisods)))};
+        ProviderDetails::SeriesEpisods built = ProviderDetails::seriesFromDetails(
+            *series, details, marks,
+            UtilRepository::getText(QStringLiteral("season"), QStringLiteral("Season")));
         publish(state().copyWith(EpisodsProcessStatus::LOADED,
-                                 {.seasons = std::move(seasons), .episods = std::move(episods)}));
+                                 {.seasons = std::move(built.seasons),
+                                  .episods = std::move(built.episods)}));
     } catch (const std::exception &e) {
         vlog::Logger::get(blocName()).warning(QStringLiteral("episodes failed: %1").arg(e.what()));
         publish(state().copyWith(EpisodsProcessStatus::FAILED));
     }
-}
-
-std::pair<SeasonList, EpisodList> EpisodsBloc::buildFromDetails(const ContentModel &series,
-                                                                const QVariantMap &details) const
-{
-    const QString seriesId = series.id;
-    const QSet<QString> favorites = [&] {
-        const QStringList l = m_storage.getFavoriteContents(ContentsType::episod);
-        return QSet<QString>(l.cbegin(), l.cend());
-    }();
-    const QSet<QString> watchedSet = [&] {
-        const QStringList l = m_storage.getWatchedContents(ContentsType::episod);
-        return QSet<QString>(l.cbegin(), l.cend());
-    }();
-    const QStringList continueEntries = StorageRepository::splitList(
-        m_storage.getStringData(QString::fromLatin1(StorageKeys::continueWatchEpisods)));
-
-    const QVariant seasonsValue = details.value(QStringLiteral("seasons"));
-    if (!isList(seasonsValue))
-        throw ModelError("series details without a \"seasons\" list");
-    SeasonList known;
-    for (const QVariant &element : seasonsValue.toList()) {
-        if (!isMap(element))
-            throw ModelError("a season that is not an object");
-        known.append(SeasonModel::fromJson(element.toMap()));
-    }
-
-    // The "episodes" object: season key -> list of episode objects. Some
-    // panels send a list of per-season lists instead.
-    QStringList keys;
-    QHash<QString, QVariantList> bySeason;
-    const QVariant episodesValue = details.value(QStringLiteral("episodes"));
-    if (isMap(episodesValue)) {
-        const QVariantMap map = episodesValue.toMap();
-        const QStringList sent =
-            details.value(QLatin1String(ContentRepository::episodesKeyOrderKey)).toStringList();
-        keys = sent.isEmpty() ? orderedSeasonKeys(map) : sent;
-        for (const QString &key : std::as_const(keys)) {
-            const QVariant list = map.value(key);
-            if (!isList(list))
-                throw ModelError("episodes of a season that are not a list");
-            bySeason.insert(key, list.toList());
-        }
-    } else if (isList(episodesValue)) {
-        for (const QVariant &inner : episodesValue.toList()) {
-            if (!isList(inner))
-                throw ModelError("episodes of a season that are not a list");
-            const QVariantList list = inner.toList();
-            if (list.isEmpty())
-                continue; // no first episode to name the season by
-            if (!isMap(list.first()))
-                throw ModelError("an episode that is not an object");
-            const QString key = textFormOf(list.first().toMap().value(QStringLiteral("season")));
-            if (!bySeason.contains(key))
-                keys.append(key); // a later list with the same key takes this place
-            bySeason.insert(key, list);
-        }
-    } else if (!episodesValue.isNull() && episodesValue.isValid()) {
-        throw ModelError("\"episodes\" is neither an object nor a list");
-    }
-
-    const QString seasonWord = UtilRepository::getText(QStringLiteral("season"),
-                                                       QStringLiteral("Season"));
-    SeasonList seasons;
-    EpisodList episods;
-    for (const QString &key : std::as_const(keys)) {
-        SeasonPtr season;
-        for (const auto &s : std::as_const(known))
-            if (s && s->seasonNumber == key) {
-                season = s;
-                break;
-            }
-        if (!season) {
-            bool ok = false;
-            const qlonglong number = key.toLongLong(&ok);
-            if (!ok)
-                throw ModelError("a season key that is not a number");
-            season = SeasonModel::fromJson(QVariantMap{
-                {QStringLiteral("name"), seasonWord + QLatin1Char(' ') + key},
-                {QStringLiteral("season_number"), number},
-                {QStringLiteral("cover"), series.icon}});
-        }
-        seasons.append(season);
-
-        for (const QVariant &element : bySeason.value(key)) {
-            if (!isMap(element))
-                throw ModelError("an episode that is not an object");
-            QVariantMap episod = element.toMap();
-            const QString id = textFormOf(episod.value(QStringLiteral("id")));
-            episod.insert(QStringLiteral("series_id"), seriesId);
-
-            const QVariant title = episod.value(QStringLiteral("title"));
-            if (title.typeId() != QMetaType::QString || title.toString().isEmpty()) {
-                const QVariant num = episod.value(QStringLiteral("episode_num"));
-                const QString numText = (num.isValid() && !num.isNull()) ? textFormOf(num) : QString();
-                episod.insert(QStringLiteral("title"), series.title + QLatin1Char('-') + numText);
-            }
-
-            const QVariant info = episod.value(QStringLiteral("info"));
-            if (isMap(info)) {
-                const QVariantMap infoMap = info.toMap();
-                const auto infoText = [&infoMap](const QString &key) -> QVariant {
-                    const QVariant v = infoMap.value(key);
-                    return (v.isValid() && !v.isNull()) ? v : QVariant(QString());
-                };
-                episod.insert(QStringLiteral("overview"), infoText(QStringLiteral("overview")));
-                episod.insert(QStringLiteral("movie_image"), infoText(QStringLiteral("movie_image")));
-            } else {
-                // Compared as given: a season sent as a number matches no season number text.
-                const QVariant seasonValue = episod.value(QStringLiteral("season"));
-                QString cover = series.icon;
-                if (seasonValue.typeId() == QMetaType::QString)
-                    for (const auto &s : std::as_const(known))
-                        if (s && s->seasonNumber == seasonValue.toString()) {
-                            cover = s->cover;
-                            break;
-                        }
-                episod.insert(QStringLiteral("overview"), QString());
-                episod.insert(QStringLiteral("movie_image"), cover);
-            }
-
-            const QString mark = seriesId + QLatin1Char('-') + id;
-            episod.insert(QStringLiteral("liked"), favorites.contains(mark));
-            episod.insert(QStringLiteral("watched"), watchedSet.contains(mark));
-            double progress = 0.0;
-            const QString resumeKey = seriesId + QLatin1Char(':') + id;
-            for (const QString &entry : continueEntries)
-                if (beforeFirst(entry, QLatin1Char('-')) == resumeKey) {
-                    progress = afterLast(entry, QLatin1Char('-')).toDouble();
-                    break;
-                }
-            episod.insert(QStringLiteral("progress"), progress);
-            episods.append(EpisodModel::fromJson(episod));
-        }
-    }
-    return {seasons, episods};
 }
 
 QCoro::Task<> EpisodsBloc::_onSelectEpisod(bool isSeason, int position)

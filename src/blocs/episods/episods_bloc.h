@@ -9,6 +9,7 @@
 #include "blocs/episods/episods_state.h"
 #include "blocs/list_models/content_list_models.h"
 #include "models/content_model.h"
+#include "repositories/content/provider_details.h"
 
 class BlocContext;
 class PlayerRepository;
@@ -59,7 +60,10 @@ public:
     void setSettleDelayMs(int ms) { m_settleMs = ms; }
 
     // Season keys of a details "episodes" object in the order seasons are shown.
-    static QStringList orderedSeasonKeys(const QVariantMap &episodes);
+    static QStringList orderedSeasonKeys(const QVariantMap &episodes)
+    {
+        return ProviderDetails::orderedSeasonKeys(episodes);
+    }
 
     // --- for screens ----------------------------------------------------
     QString statusName() const { return ::toString(state().status); }
@@ -83,9 +87,6 @@ private:
     void _onSearchTitle(QString text);
     void _onClear();
 
-    // Seasons and episodes of provider details; throws on malformed details.
-    std::pair<SeasonList, EpisodList> buildFromDetails(const ContentModel &series,
-                                                       const QVariantMap &details) const;
     void syncModels();
     BlocContext *contextOr(BlocContext *given) const;
 

@@ -1,9 +1,19 @@
 #include "repositories/content/catalogue.h"
 
+#include "logger_setup.h"
+#include "repositories/storage/resume_entry.h"
 #include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
 
 namespace {
+
+// Marks that cannot be read show as none; the list itself still loads.
+void logUnreadable(const char *key, const std::exception &e)
+{
+    vlog::Logger::get(QStringLiteral("ContentRepository"))
+        .fine(QStringLiteral("marks \"%1\" unreadable: %2")
+                  .arg(QLatin1String(key), QString::fromUtf8(e.what())));
+}
 
 QSet<QString> readSet(const StorageRepository &storage, const char *key)
 {
@@ -11,7 +21,8 @@ QSet<QString> readSet(const StorageRepository &storage, const char *key)
         const QStringList ids = StorageRepository::splitList(
             storage.getStringData(QString::fromLatin1(key)));
         return QSet<QString>(ids.begin(), ids.end());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        logUnreadable(key, e);
         return {};
     }
 }
@@ -33,23 +44,15 @@ CatalogueMarks CatalogueMarks::read(const StorageRepository &storage)
     try {
         marks.continueMovies = StorageRepository::splitList(
             storage.getStringData(QString::fromLatin1(K::continueWatchMovies)));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        logUnreadable(K::continueWatchMovies, e);
     }
     return marks;
 }
 
-static double progressText(const QString &entry)
-{
-    // A progress that is not a number reads as none.
-    return entry.section(QLatin1Char('-'), -1).toDouble();
-}
-
 double CatalogueMarks::progressOf(const QStringList &continueEntries, const QString &id)
 {
-    for (const QString &entry : continueEntries)
-        if (entry.section(QLatin1Char('-'), 0, 0) == id)
-            return progressText(entry);
-    return 0.0;
+    return ResumeEntry::find(continueEntries, id);
 }
 
 QHash<QString, double> CatalogueMarks::indexProgress(const QStringList &continueEntries)
@@ -57,9 +60,9 @@ QHash<QString, double> CatalogueMarks::indexProgress(const QStringList &continue
     QHash<QString, double> index;
     index.reserve(continueEntries.size());
     for (const QString &entry : continueEntries) {
-        const QString id = entry.section(QLatin1Char('-'), 0, 0);
+        const QString id = ResumeEntry::keyOf(entry);
         if (!index.contains(id))
-            index.insert(id, progressText(entry));
+            index.insert(id, ResumeEntry::progressOf(entry));
     }
     return index;
 }

@@ -14,7 +14,12 @@
 #include "models/channel_model.h"
 #include "models/content_model.h"
 #include "models/program_model.h"
+#include "repositories/content/answer_fetch.h"
+#include "repositories/content/cast_lookup.h"
 #include "repositories/content/catalogue.h"
+#include "repositories/content/content_cache.h"
+#include "repositories/content/json_string.h"
+#include "repositories/content/provider_details.h"
 #include "repositories/net/http_client.h"
 #include "shared/utils/enums.h"
 
@@ -22,29 +27,12 @@ class M3uGuide;
 class StorageRepository;
 class UtilRepository;
 
-// The refresh decision of one catalogue load, taken once at its start so that
-// all of its lists come from the same place: all cached, or all fetched anew.
-// The refresh stamp moves only once a load has fetched what it asked for: a
-// refresh that fails keeps the cached copies and is tried again next time.
-struct CatalogueLoad {
-    enum class Source {
-        cache,   // the refresh period has not passed: cached copies serve
-        refresh, // the period has passed: fetch everything (a copy stands in for a failed fetch)
-        failed,  // the settings could not be read: every list of this load is empty
-    };
-    Source source = Source::cache;
-};
-
-// The guide of one channel.
-struct ProgramGuide {
-    // False when the provider has no guide for the channel or the request
-    // failed; then `programs` is empty and there is no current programme.
-    bool found = false;
-    ProgramList programs;        // in the provider's order
-    ProgramPtr currentProgram;   // the entry running now (started today), or null
-};
-
-// Catalogue client (Xtream Codes and M3U), content cache, cast lookups.
+// Catalogue client (Xtream Codes and M3U), content cache, cast lookups: the
+// one door the state holders use. The jobs behind it live in their own files:
+// ContentCache (refresh policy and copies), AnswerFetch (requests under the
+// size limit), CatalogueJobs (parses on a worker), ProviderDetails (details,
+// guide and episodes), CastLookup (the movie database), JsonString (the M3U
+// copy's text form).
 //
 // Typical load of a provider playlist (what the content state does):
 //     const CatalogueLoad load = content.beginCatalogueLoad();
@@ -66,7 +54,7 @@ public:
     HttpClient &http() { return *m_http; }
 
     // --- content cache ------------------------------------------------------
-    CatalogueLoad beginCatalogueLoad();
+    CatalogueLoad beginCatalogueLoad() { return m_cache.beginLoad(); }
     // Takes the refresh decision for a whole catalogue load (it moves no stamp).
     // The cache gate for one list: {"data": cached value or an empty value
     // (fetch anew), "key": the data-store key}; "data" is absent when the
@@ -75,7 +63,7 @@ public:
     QVariantMap getSavedData(ContentsType type, bool isCategory,
                              std::optional<CatalogueLoad> load = std::nullopt);
     // The clock used for the refresh stamp and the guide's current programme.
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setClock(std::function<QDateTime()> clock) { m_cache.setClock(std::move(clock)); }
 
     // --- provider lists, details and guide ---------------------------------
     // movie, series or channel; virtual categories in front of a non-empty list.
@@ -94,8 +82,11 @@ public:
     // Series details also carry, under episodesKeyOrderKey, the season keys of
     // "episodes" in the order the provider sent them (the map itself is sorted).
     QCoro::Task<QVariantMap> getDetails(ContentsType type, QString id);
-    static QVariantMap detailsFromJson(const QByteArray &body);
-    static constexpr const char *episodesKeyOrderKey = "\x01episodes-key-order";
+    static QVariantMap detailsFromJson(const QByteArray &body)
+    {
+        return ProviderDetails::detailsFromJson(body);
+    }
+    static constexpr const char *episodesKeyOrderKey = ProviderDetails::episodesKeyOrderKey;
     // For an M3U playlist, the guide of the channel with this id from the
     // list's XMLTV guide (none until that guide is loaded; m3uGuide() tells).
     QCoro::Task<ProgramGuide> getPrograms(QString streamId);
@@ -113,35 +104,27 @@ public:
     // --- answer size ----------------------------------------------------------
     // The largest answer body taken, from the setting "max-answer-size" (MiB);
     // larger answers are refused with a notice.
-    qint64 maxAnswerBytes() const;
-    static constexpr int kDefaultMaxAnswerMiB = 256;
+    qint64 maxAnswerBytes() const { return m_fetch.maxAnswerBytes(); }
+    static constexpr int kDefaultMaxAnswerMiB = AnswerFetch::kDefaultMaxAnswerMiB;
 
     // --- cast lookups -----------------------------------------------------------
-    QCoro::Task<CastList> getCasts(QString tmdbId);
-    QCoro::Task<CastMovieList> getMoviesOfCast(QString personId);
-    // The movie-database API host: $VANTIRO_TMDB_API_HOST when set, else the
-    // build's setting; without a trailing "/" or API version.
-    static QString tmdbApiHost();
+    QCoro::Task<CastList> getCasts(QString tmdbId) { return m_cast.getCasts(std::move(tmdbId)); }
+    QCoro::Task<CastMovieList> getMoviesOfCast(QString personId)
+    {
+        return m_cast.getMoviesOfCast(std::move(personId));
+    }
+    static QString tmdbApiHost() { return CastLookup::tmdbApiHost(); }
 
     // The cache's text form of an M3U playlist (one JSON string literal) and
     // back; decoding fails (nothing) on anything but one well-formed literal.
-    static QString encodeJsonString(QStringView text);
-    static std::optional<QString> decodeJsonString(QStringView literal);
+    static QString encodeJsonString(QStringView text) { return JsonString::encode(text); }
+    static std::optional<QString> decodeJsonString(QStringView literal)
+    {
+        return JsonString::decode(literal);
+    }
 
 private:
-    struct CacheAnswer {
-        bool ok = false; // false: the gate failed; the caller gives its empty result
-        QString key;
-        bool fresh = false;   // the copy serves as it is
-        bool hasCopy = false; // a copy made from this address exists
-    };
-    // `source`: the address the copy must have come from.
-    CacheAnswer cacheLookup(ContentsType type, bool isCategory, const CatalogueLoad *load,
-                            const QString &source);
-    // Decision from the period and the stamp.
-    CatalogueLoad::Source decide(bool copyIsEmpty);
-    void restartStamp(const QDateTime &at);
-    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    QDateTime now() const { return m_cache.now(); }
     template <typename List>
     struct ListOutcome {
         List list;
@@ -151,18 +134,14 @@ private:
     template <typename List>
     QCoro::Task<ListOutcome<List>> providerList(ContentsType type, bool isCategory,
                                                 std::optional<CatalogueLoad> load);
-    struct Fetched {
-        std::optional<QByteArray> body; // none when the request failed
-        QString error;
-    };
-    QCoro::Task<Fetched> fetch(QUrl url, HttpClient::Pace pace = HttpClient::Pace::small);
-    // Writes a fetched copy and the address it came from to the open
-    // playlist's store; false when there is none.
-    bool storeCopy(const QString &key, const QString &value, const QString &source);
+    template <typename List>
+    QCoro::Task<List> singleList(ContentsType type, bool isCategory,
+                                 std::optional<CatalogueLoad> load);
 
     std::unique_ptr<HttpClient> m_http;
     StorageRepository &m_storage;
-    UtilRepository &m_util;
-    std::function<QDateTime()> m_clock;
+    ContentCache m_cache;
+    AnswerFetch m_fetch;
+    CastLookup m_cast;
     std::unique_ptr<M3uGuide> m_guide;
 };

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "repositories/storage/resume_entry.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/utils/app_values.h"
 
@@ -105,10 +106,10 @@ QCoro::Task<bool> PlayerRepository::saveToContinueWatching(ContentsType type, QS
     const QString listKey = QString::fromLatin1(type == ContentsType::episod
                                                     ? StorageKeys::continueWatchEpisods
                                                     : StorageKeys::continueWatchMovies);
-    const QString entry = key + QLatin1Char('-') + QString::number(progress, 'f', 2);
+    const QString entry = ResumeEntry::make(key, progress);
     co_return changeList(m_storage, listKey, [&key, &entry](QStringList &list) {
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (list.at(i).section(QLatin1Char('-'), 0, 0) == key) {
+            if (ResumeEntry::keyOf(list.at(i)) == key) {
                 list.removeAt(i);
                 break;
             }

@@ -154,8 +154,9 @@ QCoro::Task<LoginOutcome> PlaylistRepository::tryLogin(BlocContext *context)
 {
     const QPointer<BlocContext> owner(context);
     const QUrl url(openPlaylist().apiBaseUrl);
-    // Awaited values stay in named variables and nothing leaves from inside
-    // the try block: the compiler in use mishandles both in coroutines.
+    // GCC 12: a coroutine that leaves from inside a try block, or awaits a
+    // temporary, destroys locals twice; awaited values stay in named
+    // variables and nothing leaves from inside the try block.
     std::optional<QByteArray> body;
     LoginOutcome failed = LoginOutcome::notPanel;
     QString why;

@@ -87,8 +87,9 @@ QString answerText(const QJsonObject &object, const char *key)
 
 // --- device service ----------------------------------------------------------
 //
-// The coroutines here keep every awaited value in a named variable and never
-// leave from inside a try block (the compiler in use mishandles both); what can
+// GCC 12: a coroutine that leaves from inside a try block, or awaits a
+// temporary, destroys locals twice. The coroutines here keep every awaited
+// value in a named variable and never leave from inside a try block; what can
 // throw runs in the plain functions below.
 
 namespace {

@@ -72,23 +72,13 @@ QCoro::Task<> CastMoviesController::loadMovies(QString castId)
 
 void CastMoviesController::setReady(bool on)
 {
-    if (on == m_ready)
-        return;
-    m_ready = on;
-    emit readyChanged();
+    if (DetailValues::changeFlag(m_ready, on))
+        emit readyChanged();
 }
 
 bool CastMoviesController::handleKey(int key)
 {
-    if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    if (m_ready) {
-        if (key == Qt::Key_Escape)
-            goBack();
-        else
-            findMovie();
-    }
-    return true;
+    return DetailValues::backOrNextKey(key, m_ready, [this] { goBack(); }, [this] { findMovie(); });
 }
 
 void CastMoviesController::select(int row)

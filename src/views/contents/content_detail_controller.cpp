@@ -170,25 +170,15 @@ void ContentDetailController::setDetailsLoading(bool on)
 
 void ContentDetailController::setReady(bool on)
 {
-    if (on == m_ready)
-        return;
-    m_ready = on;
-    emit readyChanged();
+    if (DetailValues::changeFlag(m_ready, on))
+        emit readyChanged();
 }
 
 // --- actions ------------------------------------------------------------------
 
 bool ContentDetailController::handleKey(int key)
 {
-    if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    if (m_ready) {
-        if (key == Qt::Key_Escape)
-            goBack();
-        else
-            goToNext();
-    }
-    return true;
+    return DetailValues::backOrNextKey(key, m_ready, [this] { goBack(); }, [this] { goToNext(); });
 }
 
 void ContentDetailController::openAbove(const QString &screen, const QVariantMap &args)

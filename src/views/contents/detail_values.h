@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <QUrl>
 
 // Values the item screens show or open, made from loose provider and
@@ -22,5 +23,31 @@ QUrl trailerUrl(const QString &videoId);
 
 // The watch page without its query ($VANTIRO_TRAILER_PAGE when set).
 QString trailerPage();
+
+// The keys of an item screen: Escape goes `back` and Return or Enter goes on
+// (`next`), each only while the screen is `ready`. All three are taken either
+// way, so the screen below never sees them; any other key is not.
+template <typename Back, typename Next>
+bool backOrNextKey(int key, bool ready, Back back, Next next)
+{
+    if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (ready) {
+        if (key == Qt::Key_Escape)
+            back();
+        else
+            next();
+    }
+    return true;
+}
+
+// Sets `flag`; true when that changed it (the caller then notifies).
+inline bool changeFlag(bool &flag, bool on)
+{
+    if (flag == on)
+        return false;
+    flag = on;
+    return true;
+}
 
 } // namespace DetailValues

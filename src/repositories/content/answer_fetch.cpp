@@ -1,0 +1,49 @@
+#include "repositories/content/answer_fetch.h"
+
+#include "logger_setup.h"
+#include "repositories/storage/storage_repository.h"
+#include "shared/navigation/dialog_host.h"
+
+qint64 AnswerFetch::maxAnswerBytes() const
+{
+    qint64 mib = kDefaultMaxAnswerMiB;
+    try {
+        bool ok = false;
+        const qint64 set =
+            m_storage.getCoreData(QString::fromLatin1(StorageKeys::maxAnswerSize)).toLongLong(&ok);
+        if (ok && set > 0)
+            mib = set;
+    } catch (const std::exception &e) {
+        vlog::Logger::get(QStringLiteral("ContentRepository"))
+            .fine(QStringLiteral("answer limit unreadable, %1 MiB serves: %2")
+                      .arg(mib)
+                      .arg(QString::fromUtf8(e.what())));
+    }
+    return mib * 1024 * 1024;
+}
+
+// GCC 12: a value awaited inside a try block is destroyed twice when the
+// coroutine leaves from that block, so the request is a named local and the
+// notice waits until the block is left.
+QCoro::Task<AnswerFetch::Answer> AnswerFetch::get(QUrl url, HttpClient::Pace pace)
+{
+    Answer answer;
+    m_http.setMaxBodyBytes(maxAnswerBytes());
+    bool tooLarge = false;
+    try {
+        QCoro::Task<QByteArray> request = m_http.get(url, pace);
+        answer.body = co_await request;
+    } catch (const HttpError &e) {
+        answer.error = QString::fromUtf8(e.what());
+        tooLarge = e.kind() == HttpError::Kind::tooLarge;
+    } catch (const std::exception &e) {
+        answer.error = QString::fromUtf8(e.what());
+    }
+    if (tooLarge)
+        DialogHost::instance().showToast(
+            QStringLiteral("The provider's answer is larger than the limit of %1 MiB and was not "
+                           "loaded.")
+                .arg(m_http.maxBodyBytes() / (1024 * 1024)),
+            520);
+    co_return answer;
+}

@@ -1,0 +1,116 @@
+#include "repositories/content/catalogue_jobs.h"
+
+#include "logger_setup.h"
+#include "repositories/content/json_string.h"
+#include "repositories/content/m3u_parser.h"
+#include "repositories/storage/key_value_store.h"
+
+namespace CatalogueJobs {
+
+namespace {
+
+template <typename Text>
+XtreamListResult parseListSafely(XtreamList which, Text text, const CatalogueMarks &marks,
+                                 const VirtualTitles &titles)
+{
+    try {
+        return parseXtreamList(which, text, marks, titles);
+    } catch (const std::exception &e) {
+        XtreamListResult failed;
+        failed.error = QString::fromUtf8(e.what());
+        return failed;
+    }
+}
+
+void printM3uError(qsizetype position, const QString &why)
+{
+    vlog::diagnostic(m3uErrorLine(position, why));
+}
+
+// An empty playlist is still a playlist; anything else without entries (an
+// error page, random bytes, a list cut short before its first entry) is not.
+bool looksLikeM3u(const QByteArray &body)
+{
+    QByteArrayView head(body);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.sliced(3);
+    return head.trimmed().startsWith("#EXTM3U");
+}
+
+// A hostile list could skip millions of entries: only the first are printed
+// one by one.
+void parseAndReport(auto text, const CatalogueMarks &marks, const VirtualTitles &titles,
+                    M3uAnswer &out)
+{
+    M3uParseStats stats;
+    out.catalogue = parseM3uText(text, marks, titles, &stats, printM3uError);
+    out.guideUrls = stats.guideUrls;
+    if (stats.skipped > kM3uDiagnosticLines)
+        vlog::diagnostic(m3uErrorSummary(stats.skipped - kM3uDiagnosticLines));
+}
+
+} // namespace
+
+ListAnswer parseFetchedList(XtreamList which, const QByteArray &body, const CatalogueMarks &marks,
+                            const VirtualTitles &titles)
+{
+    ListAnswer parsed{parseListSafely(which, QByteArrayView(body), marks, titles), {}};
+    if (parsed.result.built && parsed.result.size > 0)
+        parsed.text = QString::fromUtf8(body);
+    return parsed;
+}
+
+XtreamListResult parseCachedList(XtreamList which, const std::shared_ptr<KeyValueStore> &store,
+                                 const QString &key, const CatalogueMarks &marks,
+                                 const VirtualTitles &titles)
+{
+    try {
+        const QString cached = store ? store->readStoredText(key).value_or(QString()) : QString();
+        return parseListSafely(which, QStringView(cached), marks, titles);
+    } catch (const std::exception &e) {
+        XtreamListResult failed;
+        failed.error = QString::fromUtf8(e.what());
+        return failed;
+    }
+}
+
+M3uAnswer parseFetchedM3u(const QByteArray &body, const CatalogueMarks &marks,
+                          const VirtualTitles &titles)
+{
+    M3uAnswer r;
+    try {
+        parseAndReport(QByteArrayView(body), marks, titles, r);
+        // Only a download that reads as a playlist is kept for later loads, and
+        // only when it ends a line: a chunked answer cut mid-line is not always
+        // reported as cut.
+        if (!r.catalogue.isEmpty() && (body.endsWith('\n') || body.endsWith('\r')))
+            r.literal = JsonString::encode(QString::fromUtf8(body));
+        else if (!looksLikeM3u(body))
+            r.catalogue.failure = QStringLiteral("the answer is not an M3U playlist");
+    } catch (const std::exception &e) {
+        r = M3uAnswer();
+        r.catalogue.failure = QString::fromUtf8(e.what());
+    }
+    return r;
+}
+
+M3uAnswer parseCachedM3u(const std::shared_ptr<KeyValueStore> &store, const QString &key,
+                         const CatalogueMarks &marks, const VirtualTitles &titles)
+{
+    M3uAnswer r;
+    try {
+        if (!store)
+            return r;
+        const auto text = JsonString::decode(store->readStoredText(key).value_or(QString()));
+        if (text)
+            parseAndReport(QStringView(*text), marks, titles, r);
+    } catch (const std::exception &e) {
+        // The caller falls back to an empty catalogue, as with no copy at all.
+        vlog::Logger::get(QStringLiteral("ContentRepository"))
+            .fine(QStringLiteral("cached M3U copy unreadable: %1").arg(QString::fromUtf8(e.what())));
+        r = M3uAnswer();
+    }
+    return r;
+}
+
+} // namespace CatalogueJobs
