@@ -14,31 +14,50 @@ const vlog::Logger &log()
     return vlog::Logger::get(QStringLiteral("ContentRepository"));
 }
 
-// The "cast" list of an answer; a missing or null list is an empty one.
-QVariantList castEntries(const QByteArray &body)
+// The records of an answer's "cast" list; a missing or null list is an empty
+// one. Throws ModelError on any other shape.
+template <typename Ptr, typename Make>
+QList<Ptr> castRecords(const QByteArray &body, Make make)
 {
     const QVariant answer = looseParseToVariant(body);
     if (answer.typeId() != QMetaType::QVariantMap)
         throw ModelError("the answer is not an object");
     const QVariantMap map = answer.toMap();
     const QVariant cast = map.value(QStringLiteral("cast"));
+    QList<Ptr> out;
     if (map.isEmpty() || !cast.isValid() || cast.isNull())
-        return {};
+        return out;
     if (cast.typeId() != QMetaType::QVariantList)
         throw ModelError("\"cast\" is not a list");
-    return cast.toList();
-}
-
-template <typename Ptr, typename Make>
-QList<Ptr> records(const QVariantList &entries, Make make)
-{
-    QList<Ptr> out;
-    for (const QVariant &item : entries) {
+    for (const QVariant &item : cast.toList()) {
         if (item.typeId() != QMetaType::QVariantMap)
             throw ModelError("a cast entry is not an object");
         out.append(make(item.toMap()));
     }
     return out;
+}
+
+template <typename Ptr>
+struct Found {
+    QList<Ptr> list;
+    QString error; // "" when the answer was read
+};
+
+// The one request of every lookup.
+template <typename Ptr, typename Make>
+QCoro::Task<Found<Ptr>> lookup(AnswerFetch &fetch, QUrl url, Make make)
+{
+    const AnswerFetch::Answer fetched = co_await fetch.get(url);
+    Found<Ptr> found;
+    found.error = fetched.error;
+    if (fetched.body) {
+        try {
+            found.list = castRecords<Ptr>(*fetched.body, make);
+        } catch (const std::exception &e) {
+            found.error = QString::fromUtf8(e.what());
+        }
+    }
+    co_return found;
 }
 
 } // namespace
@@ -72,56 +91,26 @@ QUrl CastLookup::address(const QString &collection, const QString &item, const Q
     return url;
 }
 
-QCoro::Task<CastLookup::Outcome> CastLookup::request(QUrl url)
-{
-    const AnswerFetch::Answer fetched = co_await m_fetch.get(url);
-    Outcome outcome;
-    outcome.error = fetched.error;
-    if (fetched.body) {
-        try {
-            outcome.entries = castEntries(*fetched.body);
-        } catch (const std::exception &e) {
-            outcome.error = QString::fromUtf8(e.what());
-        }
-    }
-    co_return outcome;
-}
+// GCC 12: a temporary inside a co_await expression may be destroyed twice, so
+// the address and the record maker are named first.
 
 QCoro::Task<CastList> CastLookup::getCasts(QString tmdbId)
 {
     const QUrl url = address(QStringLiteral("movie"), tmdbId, QStringLiteral("credits"));
-    const Outcome outcome = co_await request(url);
-    QString error = outcome.error;
-    CastList cast;
-    try {
-        cast = records<CastPtr>(outcome.entries,
-                                [](const QVariantMap &m) { return CastModel::fromJson(m); });
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
+    const auto make = [](const QVariantMap &m) { return CastModel::fromJson(m); };
+    const Found<CastPtr> found = co_await lookup<CastPtr>(m_fetch, url, make);
     // The message never holds the address (it carries the API key).
-    if (!error.isEmpty()) {
-        vlog::diagnostic(QStringLiteral("cast lookup failed: ") + error);
-        cast.clear();
-    }
-    co_return cast;
+    if (!found.error.isEmpty())
+        vlog::diagnostic(QStringLiteral("cast lookup failed: ") + found.error);
+    co_return found.list;
 }
 
 QCoro::Task<CastMovieList> CastLookup::getMoviesOfCast(QString personId)
 {
     const QUrl url = address(QStringLiteral("person"), personId, QStringLiteral("movie_credits"));
-    const Outcome outcome = co_await request(url);
-    QString error = outcome.error;
-    CastMovieList movies;
-    try {
-        movies = records<CastMoviePtr>(
-            outcome.entries, [](const QVariantMap &m) { return CastMovieModel::fromJson(m); });
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!error.isEmpty()) {
-        log().fine(QStringLiteral("movies of a cast member not found: ") + error);
-        movies.clear();
-    }
-    co_return movies;
+    const auto make = [](const QVariantMap &m) { return CastMovieModel::fromJson(m); };
+    const Found<CastMoviePtr> found = co_await lookup<CastMoviePtr>(m_fetch, url, make);
+    if (!found.error.isEmpty())
+        log().fine(QStringLiteral("movies of a cast member not found: ") + found.error);
+    co_return found.list;
 }

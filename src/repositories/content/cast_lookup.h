@@ -25,12 +25,5 @@ public:
     static QUrl address(const QString &collection, const QString &item, const QString &what);
 
 private:
-    struct Outcome {
-        QVariantList entries;
-        QString error; // "" when the answer was read
-    };
-    // The "cast" entries of one answer.
-    QCoro::Task<Outcome> request(QUrl url);
-
     AnswerFetch &m_fetch;
 };
