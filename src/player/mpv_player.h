@@ -15,12 +15,19 @@
 #include "repositories/player/player_engine_control.h"
 
 struct mpv_event;
-struct mpv_node;
+struct mpv_event_end_file;
 class MpvCore;
+class PlaybackPolicy;
 class PlayerMediaSession;
+namespace MpvProperties {
+struct TrackLists;
+}
 
 // The player engine: one libmpv instance. Lives on the interface thread; mpv
-// events arrive through the wakeup callback and are drained here. Video is
+// events arrive through the wakeup callback and are drained here (their
+// handling is in mpv_player_events.cpp; options, observed properties and
+// track lists in mpv_properties; pausing and the display hold are the
+// PlaybackPolicy's decision). Video is
 // drawn by VideoView items, any number of them over the engine's life (one
 // at a time), without interrupting playback.
 class MpvPlayer : public QObject, public PlayerEngineControl {
@@ -138,12 +145,13 @@ signals:
 private:
     void onMpvEvents();
     void handleEvent(const mpv_event &event);
+    void onCommandReply(const mpv_event &event);
+    void onEndFile(const mpv_event_end_file &end);
     void handlePropertyChange(quint64 id, const void *property);
-    void readTrackList(const mpv_node &node);
+    void setTracks(const MpvProperties::TrackLists &tracks);
     void setPlayingParts(bool fileLoaded, bool paused);
     void setBufferingParts(bool loading, bool pausedForCache);
     void sendLoad();
-    void loadWithOptions(quint64 token, const QByteArray &url);
     void finishOpen(bool ok);
     void setPropertyAsync(const char *name, const QString &value, quint64 token = 0);
     // Reads property `id` back, with `token` from m_reads.
@@ -153,12 +161,16 @@ private:
     // The latest seek ran or never will: the position may be read again.
     void releasePositionHold();
     void applySubtitleGeometry();
+    // A playback error: the text, the signal, no more buffering.
+    void reportError(const QString &message);
+    // The error path of an opening: reportError, and the opening fails.
     void failOpen(const QString &message);
     static QVariantList toVariant(const QList<PlayerTrack> &tracks);
     static PlayerTrack findTrack(const QList<PlayerTrack> &tracks, const QString &id);
 
     std::shared_ptr<MpvCore> m_core;
     PlayerMediaSession *m_mediaSession = nullptr;
+    PlaybackPolicy *m_policy = nullptr;
     bool m_released = false;
     bool m_renderReady = false;
     QPointer<QQuickWindow> m_window;
@@ -188,7 +200,6 @@ private:
     QString m_sid = QStringLiteral("auto");
     QString m_errorText;
     int m_framesRendered = 0;
-    bool m_screenHold = false;
     quint64 m_nextToken = 1000;
     PropertyReads m_reads;
     quint64 m_seekSerial = 0;
