@@ -17,6 +17,59 @@ QString mebibytes(qint64 bytes)
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', bytes % (1024 * 1024) ? 1 : 0);
 }
 
+
+// The body of a finished reply, or the HttpError that says why there is none:
+// an abort while it ran (size or time), a status outside 200..299, a network
+// error, an answer shorter than declared or over the size limit.
+QByteArray finishedBody(QNetworkReply &reply, std::optional<HttpError::Kind> abortedFor,
+                        qint64 maxBytes, int deadlineMs, qint64 minRate)
+{
+    using Kind = HttpError::Kind;
+    QNetworkReply *r = &reply;
+    if (abortedFor == Kind::tooLarge)
+        throw HttpError(0, QStringLiteral("the answer is larger than the limit of %1 MiB")
+                               .arg(mebibytes(maxBytes)),
+                        Kind::tooLarge);
+    if (abortedFor == Kind::timedOut)
+        throw HttpError(0,
+                        minRate > 0 ? QStringLiteral("the answer arrives too slowly")
+                                    : QStringLiteral("no complete answer within %1 s")
+                                          .arg(deadlineMs / 1000.0),
+                        Kind::timedOut);
+
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && (status < 200 || status > 299))
+        throw HttpError(status, QStringLiteral("request failed with status %1").arg(status));
+    if (r->error() != QNetworkReply::NoError) {
+        // The idle limit ends a transfer with "cancelled", before or after the headers.
+        if (r->error() == QNetworkReply::OperationCanceledError
+            || r->error() == QNetworkReply::TimeoutError)
+            throw HttpError(status, QStringLiteral("request timed out"), Kind::timedOut);
+        if (status != 0)
+            throw HttpError(status, QStringLiteral("the answer ended early (network error %1)")
+                                        .arg(int(r->error())),
+                            Kind::cutShort);
+        throw HttpError(0, QStringLiteral("request failed (network error %1)").arg(int(r->error())),
+                        Kind::network);
+    }
+    QByteArray bytes = r->readAll();
+    bool declaredOk = false;
+    const qint64 declared = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declaredOk);
+    // The declared length counts the bytes on the wire: only comparable when
+    // nothing was unpacked on the way.
+    if (declaredOk && !r->hasRawHeader("Content-Encoding") && bytes.size() < declared)
+        throw HttpError(status,
+                        QStringLiteral("the answer ended early (%1 of %2 bytes)")
+                            .arg(bytes.size())
+                            .arg(declared),
+                        Kind::cutShort);
+    if (bytes.size() > maxBytes)
+        throw HttpError(0, QStringLiteral("the answer is larger than the limit of %1 MiB")
+                               .arg(mebibytes(maxBytes)),
+                        Kind::tooLarge);
+    return bytes;
+}
+
 } // namespace
 
 QCoro::Task<QByteArray> HttpClient::send(QNetworkAccessManager::Operation op, const QUrl &url,
@@ -86,47 +139,7 @@ QCoro::Task<QByteArray> HttpClient::send(QNetworkAccessManager::Operation op, co
     co_await qCoro(r).waitForFinished(std::chrono::milliseconds(-1));
     watch.stop();
 
-    if (abortedFor == Kind::tooLarge)
-        throw HttpError(0, QStringLiteral("the answer is larger than the limit of %1 MiB")
-                               .arg(mebibytes(maxBytes)),
-                        Kind::tooLarge);
-    if (abortedFor == Kind::timedOut)
-        throw HttpError(0,
-                        minRate > 0 ? QStringLiteral("the answer arrives too slowly")
-                                    : QStringLiteral("no complete answer within %1 s")
-                                          .arg(deadlineMs / 1000.0),
-                        Kind::timedOut);
-
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 0 && (status < 200 || status > 299))
-        throw HttpError(status, QStringLiteral("request failed with status %1").arg(status));
-    if (r->error() != QNetworkReply::NoError) {
-        // The idle limit ends a transfer with "cancelled", before or after the headers.
-        if (r->error() == QNetworkReply::OperationCanceledError
-            || r->error() == QNetworkReply::TimeoutError)
-            throw HttpError(status, QStringLiteral("request timed out"), Kind::timedOut);
-        if (status != 0)
-            throw HttpError(status, QStringLiteral("the answer ended early (network error %1)")
-                                        .arg(int(r->error())),
-                            Kind::cutShort);
-        throw HttpError(0, QStringLiteral("request failed (network error %1)").arg(int(r->error())),
-                        Kind::network);
-    }
-    QByteArray bytes = r->readAll();
-    bool declaredOk = false;
-    const qint64 declared = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declaredOk);
-    // The declared length counts the bytes on the wire: only comparable when
-    // nothing was unpacked on the way.
-    if (declaredOk && !r->hasRawHeader("Content-Encoding") && bytes.size() < declared)
-        throw HttpError(status,
-                        QStringLiteral("the answer ended early (%1 of %2 bytes)")
-                            .arg(bytes.size())
-                            .arg(declared),
-                        Kind::cutShort);
-    if (bytes.size() > maxBytes)
-        throw HttpError(0, QStringLiteral("the answer is larger than the limit of %1 MiB")
-                               .arg(mebibytes(maxBytes)),
-                        Kind::tooLarge);
+    QByteArray bytes = finishedBody(*r, abortedFor, maxBytes, deadlineMs, minRate);
     co_return bytes;
 }
 

@@ -1,5 +1,5 @@
-// The device service client (identify, add, edit, delete) and the opening of
-// a playlist. Requests and answers carry the device identity and playlist
+// The device service client (identify, add, edit, delete); the opening of a
+// playlist is in playlist_opening.cpp. Requests and answers carry the device identity and playlist
 // addresses with passwords: none of it is logged.
 
 #include "repositories/playlist/playlist_repository.h"
@@ -18,14 +18,11 @@
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "blocs/playlist/playlist_bloc.h"
-#include "blocs/user/user_bloc.h"
 #include "logger_setup.h"
 #include "models/json_value.h"
 #include "repositories/data_encode/data_encode_repository.h"
 #include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
-#include "shared/navigation/dialog_host.h"
-#include "shared/navigation/navigator.h"
 #include "shared/utils/app_values.h"
 #include "shared/utils/language_strings.h"
 
@@ -209,7 +206,8 @@ std::optional<QJsonObject> keptAnswer(const StorageRepository &storage)
             storage.getCoreData(QString::fromLatin1(StorageKeys::deviceAnswer)).toUtf8());
         if (doc.isObject())
             return doc.object();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        log().warning(QStringLiteral("kept device answer unreadable: %1").arg(e.what()));
     }
     return std::nullopt;
 }
@@ -289,104 +287,85 @@ QCoro::Task<> PlaylistRepository::reconnect(QPointer<BlocContext> place)
     m_reconnecting = false;
 }
 
+void PlaylistRepository::takeLanguages(const QJsonValue &languages)
+{
+    if (!languages.isArray())
+        throw std::runtime_error("languages is not a list");
+    QVariantList list;
+    for (const QJsonValue &entry : languages.toArray()) {
+        if (!entry.isObject())
+            throw std::runtime_error("a language that is not an object");
+        list.append(entry.toObject().toVariantMap());
+    }
+    m_storage.saveCoreListData(list);
+
+    const auto hasCode = [&list](const QString &code) {
+        for (const QVariant &entry : std::as_const(list))
+            if (entry.toMap().value(QStringLiteral("code")).toString() == code)
+                return true;
+        return false;
+    };
+    const QString languageKey = QString::fromLatin1(StorageKeys::languageCode);
+    QString code = m_storage.getCoreData(languageKey);
+    if (code.isEmpty() || !hasCode(code)) {
+        code = QStringLiteral("en");
+        // A list without English: its first language rather than no words at all.
+        if (!hasCode(code) && !list.isEmpty()) {
+            const QString firstCode = list.first().toMap().value(QStringLiteral("code")).toString();
+            if (!firstCode.isEmpty())
+                code = firstCode;
+        }
+        m_storage.saveCoreData(languageKey, code);
+    }
+    appValues().selectedLanguageCode = code;
+    if (auto words = LanguageStrings::wordsFor(list, code))
+        LanguageStrings::setData(std::move(*words));
+}
+
+namespace {
+
+PlayListList playlistsOf(const QJsonValue &urls)
+{
+    if (!urls.isArray())
+        throw std::runtime_error("urls is not a list");
+    PlayListList playlists;
+    for (const QJsonValue &entry : urls.toArray()) {
+        // One malformed entry must not keep the device's other playlists away.
+        try {
+            if (!entry.isObject())
+                throw PlayListModelError("a playlist entry that is not an object");
+            playlists.append(PlayListModel::fromJson(entry.toObject()));
+        } catch (const std::exception &e) {
+            log().warning(QStringLiteral("playlist entry skipped: %1").arg(e.what()));
+        }
+    }
+    return playlists;
+}
+
+bool present(const QJsonValue &value)
+{
+    return !value.isUndefined() && !value.isNull();
+}
+
+} // namespace
+
 bool PlaylistRepository::takeAnswer(const QJsonObject &data, PlayListList &playlists,
                                     bool &hasPlaylists)
 {
     try {
         const QJsonValue languages = data.value(QLatin1String("languages"));
-        if (!languages.isUndefined() && !languages.isNull()) {
-            if (!languages.isArray())
-                throw std::runtime_error("languages is not a list");
-            QVariantList list;
-            for (const QJsonValue &entry : languages.toArray()) {
-                if (!entry.isObject())
-                    throw std::runtime_error("a language that is not an object");
-                list.append(entry.toObject().toVariantMap());
-            }
-            m_storage.saveCoreListData(list);
-
-            const auto hasCode = [&list](const QString &code) {
-                for (const QVariant &entry : std::as_const(list))
-                    if (entry.toMap().value(QStringLiteral("code")).toString() == code)
-                        return true;
-                return false;
-            };
-            const QString languageKey = QString::fromLatin1(StorageKeys::languageCode);
-            QString code = m_storage.getCoreData(languageKey);
-            if (code.isEmpty() || !hasCode(code)) {
-                code = QStringLiteral("en");
-                // A list without English: its first language rather than no words at all.
-                if (!hasCode(code) && !list.isEmpty()) {
-                    const QString firstCode =
-                        list.first().toMap().value(QStringLiteral("code")).toString();
-                    if (!firstCode.isEmpty())
-                        code = firstCode;
-                }
-                m_storage.saveCoreData(languageKey, code);
-            }
-            appValues().selectedLanguageCode = code;
-            if (auto words = LanguageStrings::wordsFor(list, code))
-                LanguageStrings::setData(std::move(*words));
-        }
-
+        if (present(languages))
+            takeLanguages(languages);
         const QJsonValue urls = data.value(QLatin1String("urls"));
-        if (!urls.isUndefined() && !urls.isNull()) {
-            if (!urls.isArray())
-                throw std::runtime_error("urls is not a list");
+        if (present(urls)) {
+            playlists = playlistsOf(urls);
             hasPlaylists = true;
-            for (const QJsonValue &entry : urls.toArray()) {
-                // One malformed entry must not keep the device's other playlists away.
-                try {
-                    if (!entry.isObject())
-                        throw PlayListModelError("a playlist entry that is not an object");
-                    playlists.append(PlayListModel::fromJson(entry.toObject()));
-                } catch (const std::exception &e) {
-                    log().warning(QStringLiteral("playlist entry skipped: %1").arg(e.what()));
-                }
-            }
         }
         return true;
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("device service answer not taken: %1").arg(e.what()));
         return false;
     }
-}
-
-QCoro::Task<bool> PlaylistRepository::loadData(BlocContext *context, QJsonObject data)
-{
-    const QPointer<BlocContext> place(context);
-    PlayListList playlists;
-    bool hasPlaylists = false;
-    if (!takeAnswer(data, playlists, hasPlaylists) || !hasPlaylists || !place)
-        co_return false;
-    place->read<PlayListBloc>().updatePlayList(playlists);
-    QCoro::Task<> settle = QCoro::sleepFor(std::chrono::milliseconds(50));
-    co_await settle;
-    if (!place)
-        co_return false;
-
-    if (playlists.isEmpty()) {
-        // Nothing to open: the playlist screen (over the home screen, so Back
-        // leads somewhere) is where the user can add the first one.
-        auto &navigator = Navigator::instance();
-        navigator.replaceAll(QStringLiteral("HomeScreen"));
-        navigator.push(QStringLiteral("PlaylistScreen"),
-                       {{QStringLiteral("emptyDevice"), true}});
-        DialogHost::instance().showAlertDialog(
-            UtilRepository::getText(QStringLiteral("playlist"), QStringLiteral("Playlist")),
-            QStringLiteral("This device has no playlists yet. Add one here, or on the website "
-                           "with the MAC address and device key shown on this screen."));
-        co_return true;
-    }
-    bool opened = true;
-    try {
-        QCoro::Task<> opening = select(place.data(), QString(), true);
-        co_await opening;
-    } catch (const std::exception &e) {
-        log().warning(QStringLiteral("playlist not opened: %1").arg(e.what()));
-        opened = false;
-    }
-    co_return opened;
 }
 
 bool PlaylistRepository::applyEdit(BlocContext *context, const QString &playlistId,
@@ -500,118 +479,4 @@ QCoro::Task<bool> PlaylistRepository::deletePlaylist(BlocContext *context, QStri
     if (!answer.ok)
         co_return false;
     co_return applyDelete(place.data(), playlistId, answer.body);
-}
-
-// --- opening a playlist --------------------------------------------------------
-
-QCoro::Task<> PlaylistRepository::showHomeAfter(QPointer<BlocContext> place, int ms)
-{
-    QCoro::Task<> wait = QCoro::sleepFor(std::chrono::milliseconds(ms));
-    co_await wait;
-    if (place)
-        Navigator::instance().replaceAll(QStringLiteral("HomeScreen"));
-}
-
-namespace {
-
-// While the provider cannot be reached, the address is taken for what it was
-// at its last login; never seen before, an address with credentials in it is
-// taken for a panel.
-bool treatAsPanel(LoginOutcome outcome, const QString &remembered, const QString &url)
-{
-    switch (outcome) {
-    case LoginOutcome::account:
-    case LoginOutcome::expired:
-    case LoginOutcome::refused:
-        return true;
-    case LoginOutcome::notPanel:
-        return false;
-    case LoginOutcome::unreachable:
-        break;
-    }
-    if (!remembered.isEmpty())
-        return remembered == QLatin1String("xc");
-    return (url.contains(QLatin1String("username=")) && url.contains(QLatin1String("password=")))
-        || url.contains(QLatin1String("/playlist/"));
-}
-
-AccountProblem problemOf(LoginOutcome outcome)
-{
-    switch (outcome) {
-    case LoginOutcome::refused: return AccountProblem::refused;
-    case LoginOutcome::expired: return AccountProblem::expired;
-    case LoginOutcome::unreachable: return AccountProblem::unreachable;
-    case LoginOutcome::account:
-    case LoginOutcome::notPanel: return AccountProblem::none;
-    }
-    return AccountProblem::none;
-}
-
-} // namespace
-
-QCoro::Task<> PlaylistRepository::select(BlocContext *context, QString playlistId, bool navigate)
-{
-    const QPointer<BlocContext> place(context);
-    if (!place)
-        throw std::runtime_error("no place to open a playlist from");
-    const PlayListList list = place->read<PlayListBloc>().state().playlistsOrEmpty();
-    if (list.isEmpty() || !list.first())
-        throw std::runtime_error("there is no playlist to open");
-
-    const QString recentKey = QString::fromLatin1(StorageKeys::recentPlaylistId);
-    QString wanted = playlistId;
-    if (wanted.isEmpty())
-        wanted = m_storage.getCoreData(recentKey);
-    if (wanted.isEmpty())
-        wanted = list.first()->id;
-    PlayListModelPtr playlist = list.first();
-    for (const auto &p : list)
-        if (p && p->id == wanted) {
-            playlist = p;
-            break;
-        }
-
-    setStreamFormat(playlist->url);
-    m_storage.saveCoreData(recentKey, playlist->id);
-    QCoro::Task<> opening = m_storage.initDataStroage(playlist->id);
-    co_await opening;
-    if (!place)
-        co_return;
-    // The home screen comes a fixed time after the opening began, however
-    // long the provider takes to answer the login.
-    std::optional<QCoro::Task<>> home;
-    if (navigate) {
-        place->read<PlayListBloc>().selectPlayList(place.data(), playlist->id, true);
-        home.emplace(showHomeAfter(place, m_homeDelayMs));
-    }
-
-    setOpenPlaylistAddress(playlist->url);
-    QCoro::Task<LoginOutcome> login = tryLogin(place.data());
-    const LoginOutcome outcome = co_await login;
-    if (!place)
-        co_return;
-    const QString typeKey = QString::fromLatin1(StorageKeys::playlistType);
-    QString remembered;
-    try {
-        remembered = m_storage.getStringData(typeKey);
-    } catch (const std::exception &) {
-    }
-    const bool isXtreme = treatAsPanel(outcome, remembered, playlist->url);
-    if (outcome != LoginOutcome::unreachable) {
-        try {
-            m_storage.saveStringData(typeKey, isXtreme ? QStringLiteral("xc")
-                                                       : QStringLiteral("general"));
-        } catch (const std::exception &) {
-        }
-    }
-    const AccountProblem problem = problemOf(outcome);
-    place->read<UserBloc>().reportLogin(problem);
-    if (problem != AccountProblem::none)
-        DialogHost::instance().showToast(UserBloc::textOf(problem), 420);
-
-    openPlaylist().isM3uPlaylist = !isXtreme;
-    place->read<ContentBloc>().loadContents(isXtreme ? QString() : playlist->url);
-
-    if (home)
-        co_await *home;
 }

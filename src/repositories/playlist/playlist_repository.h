@@ -44,7 +44,8 @@ public:
 
     HttpClient &http() { return *m_http; }
 
-    // --- device service and opening a playlist (playlist_repository.cpp) ----
+    // --- device service (playlist_repository.cpp) and opening a playlist
+    //     (playlist_opening.cpp) -----------------------------------------------
     // `context` is the place the calling screen stands in: it gives the state
     // holders (playlists, content, account). The operations keep only a weak
     // reference to it across their waits.
@@ -127,6 +128,8 @@ private:
     // The start-up opening's last step: the home screen, `ms` after it began.
     QCoro::Task<> showHomeAfter(QPointer<BlocContext> place, int ms);
     bool takeAnswer(const QJsonObject &data, PlayListList &playlists, bool &hasPlaylists);
+    // The answer's languages become the word table; throws on a malformed list.
+    void takeLanguages(const QJsonValue &languages);
     bool applyEdit(BlocContext *context, const QString &playlistId, const QByteArray &answer);
     bool applyDelete(BlocContext *context, const QString &playlistId, const QByteArray &answer);
 };
