@@ -55,11 +55,11 @@ Built fromDownloads(const QList<QByteArray> &bodies, const QList<M3uGuide::Chann
     QStringList errors;
     for (qsizetype i = 0; i < bodies.size(); ++i) {
         QString error;
-        const XmltvGuide one = XmltvGuide::parse(QByteArrayView(bodies.at(i)), &error);
+        XmltvGuide one = XmltvGuide::parse(QByteArrayView(bodies.at(i)), &error);
         if (!error.isEmpty())
             errors << QStringLiteral("guide %1 of %2: %3").arg(i + 1).arg(bodies.size()).arg(error);
         else
-            all.merge(one);
+            all.merge(std::move(one));
     }
     std::vector<bool> keep(all.channels().size(), false);
     bool any = false;

@@ -9,12 +9,12 @@
 #include <vector>
 
 // A programme guide read from an XMLTV document, kept compact: the texts of
-// all programmes live in one UTF-8 buffer, so a guide of some hundred
-// thousand programmes costs little more than its texts.
+// all programmes live in a few large UTF-8 buffers, so a guide of some
+// hundred thousand programmes costs little more than its texts.
 class XmltvGuide {
 public:
     struct Text {
-        quint32 offset = 0;
+        quint32 offset = 0; // counted across all the text buffers
         quint32 size = 0;
     };
     struct Channel {
@@ -34,6 +34,7 @@ public:
     // Ordered by channel, then by start.
     const std::vector<Programme> &programmes() const { return m_programmes; }
     QString text(Text t) const;
+    QByteArrayView textBytes(Text t) const;
     bool isEmpty() const { return m_programmes.empty(); }
     qsizetype programmesOf(qint32 channel, qsizetype *first) const;
 
@@ -49,11 +50,13 @@ public:
     // only the channels for which `keep` is true and their programmes.
     QByteArray write(const std::vector<bool> &keep, bool compress) const;
 
-    // Adds the channels and programmes of `other`; a channel id both know is one channel.
-    void merge(const XmltvGuide &other);
+    // Adds the channels and programmes of `other`; a channel id both know is
+    // one channel. The texts of `other` are taken over, not copied.
+    void merge(XmltvGuide other);
 
 private:
     friend class XmltvReader;
+    static constexpr quint64 kMaxTextBytes = 0x7fffffff; // offsets are 32-bit
     qint32 channelFor(const QString &id);
     void finish();
 
@@ -61,7 +64,12 @@ private:
     std::vector<Programme> m_programmes;
     std::vector<qsizetype> m_firstOfChannel; // after finish(): index of each channel's first programme
     QHash<QString, qint32> m_channelIndex;
-    QByteArray m_texts;
+    // The text buffers and the offset at which each begins; a guide read in
+    // one pass has one, a merged guide keeps those of its parts.
+    std::vector<QByteArray> m_texts;
+    std::vector<quint32> m_textBase;
+    quint64 textSize() const;
+    QByteArray &textsToWrite(); // the last buffer, made when there is none
 };
 
 // The bytes as one gzip member ("" when compression fails).

@@ -1,0 +1,425 @@
+#include "repositories/content/m3u_entries.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+namespace m3u {
+
+namespace {
+
+class EntryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A header from the playlist goes into a request as it is, so one that could
+// add lines of its own (a CR or LF in it) or that has no proper name is dropped.
+bool setHeader(StreamOptions &options, const QString &name, const QString &value)
+{
+    if (name.isEmpty() || value.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || c == u':' || c == u'"' || c == u',')
+            return false;
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("user-agent"))
+        options.userAgent = value;
+    else if (lower == QLatin1String("referer") || lower == QLatin1String("referrer"))
+        options.referrer = value;
+    else
+        options.headers.append(name + QLatin1String(": ") + value);
+    return true;
+}
+
+// "Name=value&Name=value" with percent-encoded parts (#KODIPROP headers and
+// the part of an address after "|").
+bool setHeaderList(StreamOptions &options, const QString &list)
+{
+    bool any = false;
+    for (const QString &pair : list.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const auto eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        auto decode = [](const QString &s) {
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(s.toUtf8())).trimmed();
+        };
+        any = setHeader(options, decode(pair.left(eq)), decode(pair.mid(eq + 1))) || any;
+    }
+    return any;
+}
+
+// The records are built through their fromJson like every other producer's,
+// from a map that reads straight from the parser's fields.
+class EntryMap final : public LooseMap {
+public:
+    struct Field {
+        const char *key;
+        LooseValue value;
+    };
+    explicit EntryMap(std::initializer_list<Field> fields) : m_fields(fields) {}
+    LooseValue value(QLatin1String key) const override
+    {
+        for (const Field &f : m_fields)
+            if (key == QLatin1String(f.key))
+                return f.value;
+        return {};
+    }
+
+private:
+    std::initializer_list<Field> m_fields;
+};
+
+inline LooseValue txt(const QString &s) { return LooseValue::text(s); }
+inline LooseValue flag(bool b) { return LooseValue::boolean(b); }
+
+} // namespace
+
+template <typename Ch>
+void EntryReader<Ch>::run(View<Ch> text, qsizetype firstPosition)
+{
+    using W = Words<Ch>;
+    qsizetype position = firstPosition;
+    bool open = false; // an entry waits for its address
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const View<Ch> line = trimmed(nextLine(text, pos));
+        if (line.empty())
+            continue;
+        if (line.front() == Ch('#')) {
+            if (startsWith(line, W::extinf.view())) {
+                if (open)
+                    skip(m_entry.position, "the entry has no address line");
+                m_entry = Entry();
+                m_entry.position = position++;
+                m_entry.line = line.substr(W::extinf.view().size());
+                open = true;
+                ++m_stats.entries;
+            } else if (startsWith(line, W::extm3u.view())) {
+                header(line);
+            } else if (open) {
+                option(line);
+            }
+            continue;
+        }
+        // An address outside an entry (a plain list of addresses) has no
+        // name to show.
+        if (!open)
+            continue;
+        open = false;
+        try {
+            entry(line);
+        } catch (const std::exception &e) {
+            skip(m_entry.position, e.what());
+        }
+    }
+    if (open)
+        skip(m_entry.position, "the entry has no address line");
+    if (!m_out.series.isEmpty()) {
+        m_out.series.last()->seasons = m_seasons;
+        m_out.series.last()->episodes = m_episodes;
+    }
+}
+
+template <typename Ch>
+void EntryReader<Ch>::skip(qsizetype position, const char *why)
+{
+    ++m_stats.skipped;
+    if (qsizetype(diagnostics.size()) < kM3uDiagnosticLines)
+        diagnostics.emplace_back(position, QString::fromUtf8(why));
+}
+
+template <typename Ch>
+void EntryReader<Ch>::header(View<Ch> line)
+{
+    using W = Words<Ch>;
+    for (const View<Ch> key : {W::urlTvg.view(), W::xTvgUrl.view(), W::tvgUrl.view()}) {
+        View<Ch> value;
+        if (!attribute(line, key, value))
+            continue;
+        for (const QString &url : toQString(value).split(QLatin1Char(','))) {
+            const QString address = url.trimmed();
+            if (!address.isEmpty() && !m_stats.guideUrls.contains(address))
+                m_stats.guideUrls.append(address);
+        }
+    }
+}
+
+template <typename Ch>
+void EntryReader<Ch>::option(View<Ch> line)
+{
+    using W = Words<Ch>;
+    View<Ch> key, text;
+    if (startsWith(line, W::groupLine.view())) {
+        m_entry.group = trimmed(line.substr(W::groupLine.view().size()));
+    } else if (taggedPair(line, W::vlcOption.view(), key, text)) {
+        const QString value = toQString(text);
+        if (equalsLower(key, "http-user-agent"))
+            setOption(setHeader(m_entry.options, QStringLiteral("User-Agent"), value));
+        else if (equalsLower(key, "http-referrer") || equalsLower(key, "http-referer"))
+            setOption(setHeader(m_entry.options, QStringLiteral("Referer"), value));
+        else if (equalsLower(key, "http-origin"))
+            setOption(setHeader(m_entry.options, QStringLiteral("Origin"), value));
+    } else if (startsWith(line, W::httpOption.view())) {
+        const QJsonObject headers =
+            QJsonDocument::fromJson(toQString(line.substr(W::httpOption.view().size())).toUtf8())
+                .object();
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            if (it.value().isString())
+                setOption(setHeader(m_entry.options, it.key(), it.value().toString()));
+    } else if (taggedPair(line, W::kodiOption.view(), key, text)) {
+        if (key == W::streamHeaders.view() || key == W::manifestHeaders.view()
+            || key == W::commonHeaders.view()) {
+            setOption(setHeaderList(m_entry.options, toQString(text)));
+        }
+    }
+}
+
+template <typename Ch>
+void EntryReader<Ch>::lineOptions(View<Ch> attributes)
+{
+    using W = Words<Ch>;
+    View<Ch> value;
+    if (attribute(attributes, W::httpUserAgent.view(), value)
+        || attribute(attributes, W::userAgent.view(), value))
+        setOption(setHeader(m_entry.options, QStringLiteral("User-Agent"), toQString(value)));
+    if (attribute(attributes, W::httpReferrer.view(), value)
+        || attribute(attributes, W::httpReferer.view(), value))
+        setOption(setHeader(m_entry.options, QStringLiteral("Referer"), toQString(value)));
+}
+
+template <typename Ch>
+StreamOptionsPtr EntryReader<Ch>::sharedOptions()
+{
+    if (!m_entry.hasOptions || m_entry.options.isEmpty())
+        return {};
+    if (!m_lastOptions || !(*m_lastOptions == m_entry.options))
+        m_lastOptions = std::make_shared<const StreamOptions>(m_entry.options);
+    return m_lastOptions;
+}
+
+template <typename Ch>
+void EntryReader<Ch>::entry(View<Ch> address)
+{
+    using W = Words<Ch>;
+    const View<Ch> line = m_entry.line;
+    const auto comma = displayNameComma(line);
+    const View<Ch> attributes = comma == View<Ch>::npos ? line : line.substr(0, comma);
+    const View<Ch> displayName =
+        comma == View<Ch>::npos ? View<Ch>() : trimmed(line.substr(comma + 1));
+    lineOptions(attributes);
+
+    // "address|User-Agent=...&Referer=..." carries the options in the address.
+    const auto pipe = address.find(Ch('|'));
+    if (pipe != View<Ch>::npos) {
+        const View<Ch> tail = address.substr(pipe + 1);
+        address = trimmed(address.substr(0, pipe));
+        setOption(setHeaderList(m_entry.options, toQString(tail)));
+    }
+    // No address, or a stream the engine cannot fetch: nothing to list.
+    if (address.empty() || !playableAddress(address)) {
+        ++m_stats.ignored;
+        return;
+    }
+
+    View<Ch> name;
+    View<Ch> logo;
+    View<Ch> group;
+    if (!attribute(attributes, W::name.view(), name) || name.empty())
+        name = displayName;
+    attribute(attributes, W::logo.view(), logo);
+    if (!attribute(attributes, W::group.view(), group) || group.empty())
+        group = m_entry.group.empty() ? W::uncategorized.view() : m_entry.group;
+
+    const qsizetype position = m_entry.position;
+    char digits[24];
+    const auto n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(position));
+    const QString id = m_pack.add(QByteArrayView(digits, n));
+    if (contains(address, W::movie.view()) || contains(address, W::vod.view())
+        || contains(address, W::eqMovie.view())) {
+        movie(id, name, logo, group, address);
+    } else if (contains(address, W::series.view())) {
+        episode(id, name, logo, upToComma(group), address);
+    } else {
+        View<Ch> guideId;
+        attribute(attributes, W::tvgId.view(), guideId);
+        channel(id, name, logo, upToComma(group), address, guideId);
+    }
+}
+
+template <typename Ch>
+const QString &EntryReader<Ch>::category(Section &section, CategoryList &list, View<Ch> group)
+{
+    if (section.lastId && section.lastGroup == group)
+        return *section.lastId;
+    auto it = section.byText.find(group);
+    if (it == section.byText.end()) {
+        QString id = toQString(group);
+        const auto known = section.byId.constFind(id);
+        if (known != section.byId.constEnd()) {
+            id = *known;
+        } else {
+            list.append(CategoryModel::create(id, id));
+            section.byId.insert(id, id);
+        }
+        it = section.byText.emplace(group, id).first;
+    }
+    section.lastGroup = group;
+    section.lastId = &it->second;
+    return it->second;
+}
+
+template <typename Ch>
+const QString &EntryReader<Ch>::logoText(View<Ch> logo)
+{
+    if (!m_lastLogoSet || m_lastLogoView != logo) {
+        m_lastLogo = packed(logo);
+        m_lastLogoView = logo;
+        m_lastLogoSet = true;
+    }
+    return m_lastLogo;
+}
+
+template <typename Ch>
+void EntryReader<Ch>::movie(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group,
+                            View<Ch> address)
+{
+    const QString &categoryId = category(m_movies, m_out.movieCategories, group);
+    ContentPtr record = ContentModel::fromJson(EntryMap{
+        {"id", txt(id)},
+        {"category_id", txt(categoryId)},
+        {"title", txt(packed(name))},
+        {"icon", txt(logoText(logo))},
+        {"m3u_url", txt(packed(address))},
+        {"liked", flag(m_marks.favoriteMovies.contains(id))},
+        {"watched", flag(m_marks.watchedMovies.contains(id))},
+    });
+    record->streamOptions = sharedOptions();
+    m_out.movies.append(std::move(record));
+}
+
+template <typename Ch>
+void EntryReader<Ch>::channel(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group,
+                              View<Ch> address, View<Ch> guideId)
+{
+    const QString &categoryId = category(m_channels, m_out.channelCategories, group);
+    ChannelPtr record = ChannelModel::fromJson(EntryMap{
+        {"stream_id", txt(id)},
+        {"name", txt(packed(name))},
+        {"stream_icon", txt(logoText(logo))},
+        {"category_id", txt(categoryId)},
+        {"m3u_url", txt(packed(address))},
+        {"liked", flag(m_marks.favoriteChannels.contains(id))},
+        {"watched", flag(m_marks.watchedChannels.contains(id))},
+    });
+    if (!guideId.empty())
+        record->epgChannelId = packed(guideId);
+    record->streamOptions = sharedOptions();
+    m_out.channels.append(std::move(record));
+}
+
+template <typename Ch>
+void EntryReader<Ch>::episode(const QString &id, View<Ch> nameView, View<Ch> logo,
+                              View<Ch> group, View<Ch> address)
+{
+    const QString name = packed(nameView);
+    // The season tag: a capital S and two digits, anywhere in the name.
+    qsizetype tag = -1;
+    for (qsizetype i = 0; i + 2 < name.size(); ++i) {
+        const QChar *c = name.constData() + i;
+        if (c[0] == QLatin1Char('S') && c[1] >= QLatin1Char('0') && c[1] <= QLatin1Char('9')
+            && c[2] >= QLatin1Char('0') && c[2] <= QLatin1Char('9')) {
+            tag = i;
+            break;
+        }
+    }
+    if (tag < 0)
+        throw EntryError("no season tag (S and two digits) in the name");
+    const QStringView seriesTitle = QStringView(name).left(tag);
+    const int seasonValue =
+        (name.at(tag + 1).unicode() - '0') * 10 + (name.at(tag + 2).unicode() - '0');
+    const QString &seasonNumber = seasonText(seasonValue);
+    QString seriesId = seriesTitle.toString();
+    seriesId.remove(QLatin1Char(' '));
+    seriesId.remove(QLatin1Char('-'));
+    const QString episodeKey = seriesId + QLatin1Char('-') + id;
+    const QString &categoryId = category(m_seriesSection, m_out.seriesCategories, group);
+
+    // A series or season record that would only be dropped (the entry
+    // continues the current run) is not built at all.
+    const bool newSeries = m_out.series.isEmpty() || m_out.series.last()->id != seriesId;
+    const bool newSeason = newSeries || m_seasons.isEmpty()
+                           || m_seasons.last()->seasonNumber != seasonNumber;
+    // The episodes of a run share their series' id text.
+    seriesId = newSeries ? m_pack.add(QStringView(seriesId)) : m_out.series.last()->id;
+    ContentPtr seriesRecord;
+    if (newSeries)
+        seriesRecord = ContentModel::fromJson(EntryMap{
+            {"id", txt(seriesId)},
+            {"category_id", txt(categoryId)},
+            {"title", txt(m_pack.add(seriesTitle))},
+            {"liked", flag(m_marks.favoriteSeries.contains(seriesId))},
+            {"watched", flag(m_marks.watchedSeries.contains(seriesId))},
+        });
+    SeasonPtr season;
+    if (newSeason)
+        season = SeasonModel::fromJson(EntryMap{
+            {"name", txt(QStringLiteral("Season ") + seasonNumber)},
+            {"season_number", txt(seasonNumber)},
+        });
+    EpisodPtr episodeRecord = EpisodModel::fromJson(EntryMap{
+        {"id", txt(id)},
+        {"series_id", txt(seriesId)},
+        {"title", txt(name)},
+        {"movie_image", txt(logoText(logo))},
+        {"season", txt(seasonNumber)},
+        {"m3u_url", txt(packed(address))},
+        {"liked", flag(m_marks.favoriteEpisods.contains(episodeKey))},
+        {"watched", flag(m_marks.watchedEpisods.contains(episodeKey))},
+    });
+    episodeRecord->streamOptions = sharedOptions();
+
+    // Series are runs of consecutive episodes with the same series id.
+    if (newSeries) {
+        if (!m_out.series.isEmpty()) {
+            m_out.series.last()->seasons = std::move(m_seasons);
+            m_out.series.last()->episodes = std::move(m_episodes);
+            m_seasons = SeasonList();
+            m_episodes = EpisodList();
+        }
+        m_out.series.append(seriesRecord);
+    }
+    if (newSeason)
+        m_seasons.append(season);
+    m_episodes.append(episodeRecord);
+    ++m_stats.episodes;
+}
+
+template <typename Ch>
+QString EntryReader<Ch>::packed(View<Ch> v)
+{
+    if constexpr (sizeof(Ch) == 1)
+        return m_pack.add(QByteArrayView(v.data(), qsizetype(v.size())));
+    else
+        return m_pack.add(QStringView(v.data(), qsizetype(v.size())));
+}
+
+template <typename Ch>
+const QString &EntryReader<Ch>::seasonText(int value)
+{
+    QString &text = m_seasonTexts[value];
+    if (text.isNull())
+        text = QString::number(value);
+    return text;
+}
+
+template class EntryReader<char>;
+template class EntryReader<char16_t>;
+
+} // namespace m3u

@@ -1,0 +1,245 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+// The scanner's vocabulary: views into the playlist's bytes (or UTF-16
+// units), the tags and attribute names it looks for, and the line and
+// attribute readers. Nothing here copies the text.
+
+namespace m3u {
+
+template <typename Ch>
+using View = std::basic_string_view<Ch>;
+
+// ASCII literals in the scanner's character type.
+template <typename Ch, std::size_t N>
+struct Lit {
+    Ch data[N - 1] = {};
+    constexpr Lit(const char (&s)[N])
+    {
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            data[i] = Ch(s[i]);
+    }
+    constexpr View<Ch> view() const { return View<Ch>(data, N - 1); }
+    constexpr operator View<Ch>() const { return view(); }
+};
+
+template <typename Ch, std::size_t N>
+constexpr Lit<Ch, N> lit(const char (&s)[N])
+{
+    return Lit<Ch, N>(s);
+}
+
+template <typename Ch>
+struct Words {
+    static constexpr auto extinf = lit<Ch>("#EXTINF:");
+    static constexpr auto extm3u = lit<Ch>("#EXTM3U");
+    static constexpr auto vlcOption = lit<Ch>("#EXTVLCOPT:");
+    static constexpr auto httpOption = lit<Ch>("#EXTHTTP:");
+    static constexpr auto kodiOption = lit<Ch>("#KODIPROP:");
+    static constexpr auto groupLine = lit<Ch>("#EXTGRP:");
+    static constexpr auto name = lit<Ch>("tvg-name");
+    static constexpr auto logo = lit<Ch>("tvg-logo");
+    static constexpr auto group = lit<Ch>("group-title");
+    static constexpr auto tvgId = lit<Ch>("tvg-id");
+    static constexpr auto httpUserAgent = lit<Ch>("http-user-agent");
+    static constexpr auto userAgent = lit<Ch>("user-agent");
+    static constexpr auto httpReferrer = lit<Ch>("http-referrer");
+    static constexpr auto httpReferer = lit<Ch>("http-referer");
+    static constexpr auto urlTvg = lit<Ch>("url-tvg");
+    static constexpr auto xTvgUrl = lit<Ch>("x-tvg-url");
+    static constexpr auto tvgUrl = lit<Ch>("tvg-url");
+    static constexpr auto streamHeaders = lit<Ch>("inputstream.adaptive.stream_headers");
+    static constexpr auto manifestHeaders = lit<Ch>("inputstream.adaptive.manifest_headers");
+    static constexpr auto commonHeaders = lit<Ch>("inputstream.adaptive.common_headers");
+    static constexpr auto http = lit<Ch>("http");
+    static constexpr auto movie = lit<Ch>("/movie");
+    static constexpr auto vod = lit<Ch>("vod");
+    static constexpr auto eqMovie = lit<Ch>("=movie");
+    static constexpr auto series = lit<Ch>("/series/");
+    static constexpr auto uncategorized = lit<Ch>("Uncategorized");
+};
+
+inline QString toQString(View<char> v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); }
+inline QString toQString(View<char16_t> v)
+{
+    return QString(reinterpret_cast<const QChar *>(v.data()), qsizetype(v.size()));
+}
+
+template <typename Ch>
+bool contains(View<Ch> hay, View<Ch> needle)
+{
+    return hay.find(needle) != View<Ch>::npos;
+}
+
+template <typename Ch>
+bool startsWith(View<Ch> text, View<Ch> prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+template <typename Ch>
+bool blank(Ch c)
+{
+    return c == Ch(' ') || c == Ch('\t') || c == Ch('\r') || c == Ch('\n');
+}
+
+template <typename Ch>
+View<Ch> trimmed(View<Ch> v)
+{
+    while (!v.empty() && blank(v.front()))
+        v.remove_prefix(1);
+    while (!v.empty() && blank(v.back()))
+        v.remove_suffix(1);
+    return v;
+}
+
+// ASCII case-insensitive comparison (header names, URL schemes).
+template <typename Ch>
+bool equalsLower(View<Ch> text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        Ch c = text[i];
+        if (c >= Ch('A') && c <= Ch('Z'))
+            c = Ch(c - Ch('A') + Ch('a'));
+        if (c != Ch(lower[i]))
+            return false;
+    }
+    return true;
+}
+
+// The line that starts at `pos` without its break, and `pos` moved past it.
+// LF, CR LF and a CR alone each end a line.
+template <typename Ch>
+View<Ch> nextLine(View<Ch> text, std::size_t &pos)
+{
+    const std::size_t start = pos;
+    std::size_t end = text.find(Ch('\n'), start);
+    if (end == View<Ch>::npos)
+        end = text.size();
+    const View<Ch> line = text.substr(start, end - start);
+    const auto cr = line.find(Ch('\r'));
+    if (cr != View<Ch>::npos && cr + 1 < line.size()) {
+        pos = start + cr + 1;
+        return line.substr(0, cr);
+    }
+    pos = end + 1;
+    return cr == View<Ch>::npos ? line : line.substr(0, cr);
+}
+
+// True when the "#EXTINF:" at `at` begins its line (blanks may precede it).
+template <typename Ch>
+bool startsLine(View<Ch> text, std::size_t at)
+{
+    while (at > 0 && (text[at - 1] == Ch(' ') || text[at - 1] == Ch('\t')))
+        --at;
+    return at == 0 || text[at - 1] == Ch('\n') || text[at - 1] == Ch('\r');
+}
+
+template <typename Ch>
+std::size_t nextEntryTag(View<Ch> text, std::size_t from)
+{
+    const View<Ch> tag = Words<Ch>::extinf;
+    for (auto at = text.find(tag, from); at != View<Ch>::npos; at = text.find(tag, at + 1))
+        if (startsLine(text, at))
+            return at;
+    return View<Ch>::npos;
+}
+
+// The quoted value of attribute `key` (key="value"), the first whose key is
+// not the tail of a longer name; nothing when absent or unterminated.
+template <typename Ch>
+bool attribute(View<Ch> line, View<Ch> key, View<Ch> &out)
+{
+    for (auto at = line.find(key); at != View<Ch>::npos; at = line.find(key, at + 1)) {
+        const auto eq = at + key.size();
+        if (eq + 1 >= line.size() || line[eq] != Ch('=') || line[eq + 1] != Ch('"'))
+            continue;
+        // Attributes are separated by blanks, but some lists glue them
+        // together (a"b="c") or put one after a colon.
+        if (at > 0) {
+            const Ch before = line[at - 1];
+            if (!blank(before) && before != Ch('"') && before != Ch(':') && before != Ch(','))
+                continue;
+        }
+        const auto from = eq + 2;
+        const auto end = line.find(Ch('"'), from);
+        if (end == View<Ch>::npos)
+            return false;
+        out = line.substr(from, end - from);
+        return true;
+    }
+    return false;
+}
+
+// "#TAG:key=value": true when the line has the tag and a "=", with the key
+// and the value trimmed.
+template <typename Ch>
+bool taggedPair(View<Ch> line, View<Ch> tag, View<Ch> &key, View<Ch> &value)
+{
+    if (!startsWith(line, tag))
+        return false;
+    const View<Ch> rest = line.substr(tag.size());
+    const auto eq = rest.find(Ch('='));
+    if (eq == View<Ch>::npos)
+        return false;
+    key = trimmed(rest.substr(0, eq));
+    value = trimmed(rest.substr(eq + 1));
+    return true;
+}
+
+template <typename Ch>
+View<Ch> upToComma(View<Ch> group)
+{
+    const auto comma = group.find(Ch(','));
+    return comma == View<Ch>::npos ? group : group.substr(0, comma);
+}
+
+// The first comma outside double quotes: attributes before it, the display
+// name after it.
+template <typename Ch>
+std::size_t displayNameComma(View<Ch> line)
+{
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == Ch('"'))
+            quoted = !quoted;
+        else if (line[i] == Ch(',') && !quoted)
+            return i;
+    }
+    return View<Ch>::npos;
+}
+
+// Streams the engine can fetch from a network address. Anything else (a file
+// on the machine, an unknown scheme) is not listed.
+template <typename Ch>
+bool playableAddress(View<Ch> address)
+{
+    if (contains(address, Words<Ch>::http.view()))
+        return true;
+    const auto colon = address.find(Ch(':'));
+    if (colon == View<Ch>::npos || colon + 2 >= address.size() || address[colon + 1] != Ch('/'))
+        return false;
+    const View<Ch> scheme = address.substr(0, colon);
+    for (const std::string_view s : {"rtmp", "rtmps", "rtmpt", "rtmpe", "rtsp", "rtsps", "rtp",
+                                     "udp", "mms", "mmsh", "srt"})
+        if (equalsLower(scheme, s))
+            return true;
+    return false;
+}
+
+struct ViewHash {
+    std::size_t operator()(View<char> v) const noexcept { return std::hash<View<char>>()(v); }
+    std::size_t operator()(View<char16_t> v) const noexcept
+    {
+        return std::hash<View<char16_t>>()(v);
+    }
+};
+
+} // namespace m3u
