@@ -19,6 +19,7 @@
 #include "player/player_qml.h"
 #include "repositories/storage/key_value_store.h"
 #include "repositories/storage/storage_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/config/env_config.h"
 #include "shared/config/service_locator.h"
 #include "shared/config/setup_services.h"
@@ -127,8 +128,9 @@ int main(int argc, char *argv[])
         return 1;
     if (!storage.coreSetAsidePath().isEmpty())
         DialogHost::instance().showToast(
-            QStringLiteral("The settings file was damaged. It has been set aside and the player "
-                           "starts with fresh settings."),
+            UtilRepository::getText(QStringLiteral("settings_set_aside"),
+                                    QStringLiteral("The settings file was damaged. It has been set "
+                                                   "aside and the player starts with fresh settings.")),
             520);
     const auto raise = [&root] { bringToFront(root.window()); };
     QObject::connect(&instance, &SingleInstance::activationRequested, &root, raise);

@@ -165,7 +165,9 @@ QString PlayerControls::word(const QString &key, const QString &fallback) const
 void PlayerControls::askStopPlayback(const QJSValue &onYes) const
 {
     DialogHost::instance().showYesNoAlertDialog(
-        QStringLiteral("Stop Playback?"), QStringLiteral("Click YES to exit the play. Click NO to cancel"),
+        word(QStringLiteral("stop_playback"), QStringLiteral("Stop Playback?")),
+        word(QStringLiteral("stop_playback_question"),
+             QStringLiteral("Click YES to exit the play. Click NO to cancel")),
         [onYes]() mutable {
             if (onYes.isCallable())
                 onYes.call();

@@ -186,7 +186,16 @@ const QStringList kWordKeys = QStringLiteral(
     "playlsit_description playlsit_title recently_viewed reload remove_favorites resume_to_watch search season "
     "select_all select_categories_you_want_to_hide series settings str_edit_playlist str_update_playlist "
     "stream_format subtitel_background subtitel_color subtitel_size subtitle subtitle_settings time_format "
-    "trailer unselect_all url_post user_name watch_now watch_season xtream_code_api")
+    "trailer unselect_all url_post user_name watch_now watch_season xtream_code_api "
+    // Notices, questions and labels of the screens.
+    "added_to_favorite answer_too_large cast_label copied_device_key copied_mac_address date_added "
+    "delete_playlist_question disabled_edit_playlist exit_question failed_add_playlist failed_delete_playlist "
+    "failed_edit_playlist failed_load_details manage_playlists_values name_hint no no_playlists_yet "
+    "order_by_a_z order_by_added order_by_number order_by_rating order_by_z_a playlist_data_set_aside "
+    "playlist_expires playlist_no_contents protected removed_from_favorite resume resume_question retry "
+    "scan_qr_add_playlist screen_not_available service_offline settings_cannot_be_saved settings_set_aside "
+    "signal_lost_reconnecting stop_playback stop_playback_question success_add_playlist "
+    "success_delete_playlist success_edit_playlist unavailable_program wrong_pin yes")
     .split(QLatin1Char(' '));
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "logger_setup.h"
 #include "repositories/storage/storage_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/navigation/dialog_host.h"
 
 qint64 AnswerFetch::maxAnswerBytes() const
@@ -41,8 +42,9 @@ QCoro::Task<AnswerFetch::Answer> AnswerFetch::get(QUrl url, HttpClient::Pace pac
     }
     if (tooLarge)
         DialogHost::instance().showToast(
-            QStringLiteral("The provider's answer is larger than the limit of %1 MiB and was not "
-                           "loaded.")
+            UtilRepository::getText(QStringLiteral("answer_too_large"),
+                                    QStringLiteral("The provider's answer is larger than the limit "
+                                                   "of %1 MiB and was not loaded."))
                 .arg(m_http.maxBodyBytes() / (1024 * 1024)),
             520);
     co_return answer;

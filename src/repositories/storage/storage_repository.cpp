@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "logger_setup.h"
+#include "repositories/util/util_repository.h"
 #include "shared/navigation/dialog_host.h"
 
 StorageRepository::StorageRepository() : m_root(defaultRootFolder()) {}
@@ -50,7 +51,9 @@ void showNotice(const QString &text)
 
 QString StorageRepository::cannotSaveNotice(const QString &reason)
 {
-    return QStringLiteral("Settings cannot be saved: %1").arg(reason);
+    return UtilRepository::getText(QStringLiteral("settings_cannot_be_saved"),
+                                   QStringLiteral("Settings cannot be saved: %1"))
+        .arg(reason);
 }
 
 QCoro::Task<std::shared_ptr<KeyValueStore>> StorageRepository::openStore(QString name)
@@ -122,8 +125,10 @@ QCoro::Task<> StorageRepository::initDataStroage(const QString &playlistId)
     QCoro::Task<std::shared_ptr<KeyValueStore>> opening = openStore(playlistId);
     auto store = co_await opening;
     if (!store->setAsidePath().isEmpty())
-        showNotice(QStringLiteral("The saved data of this playlist were damaged and have been "
-                                  "set aside; the catalogue is loaded again."));
+        showNotice(UtilRepository::getText(QStringLiteral("playlist_data_set_aside"),
+                                           QStringLiteral("The saved data of this playlist were "
+                                                          "damaged and have been set aside; the "
+                                                          "catalogue is loaded again.")));
     m_open.insert(playlistId, store);
     setCurrentData(store);
 }

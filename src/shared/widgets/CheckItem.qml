@@ -32,7 +32,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 4
-        color: root.hovered ? "#26ffffff" : "#0dffffff"
+        color: root.hovered ? Ui.rowFillHover : Ui.faintFill
         border.width: root.checked ? 1 : 0
         border.color: root.checkedBorderColor
     }
@@ -57,13 +57,13 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 15
         anchors.verticalCenter: parent.verticalCenter
-        color: root.checked ? "#2196f3" : "transparent"
+        color: root.checked ? Ui.checkedColor : "transparent"
         border.width: root.checked ? 0 : 2
-        border.color: "white"
+        border.color: Ui.textColor
         Text {
             anchors.centerIn: parent
             text: "\u2713"
-            color: "white"
+            color: Ui.textColor
             font.pixelSize: 15
             font.bold: true
             visible: root.checked

@@ -4,7 +4,7 @@ import Vantiro
 // Placeholder for a missing poster: the logo on a dark grey field.
 Rectangle {
     id: root
-    color: "#2a2a2e"
+    color: Ui.placeholder
     implicitWidth: 150
     implicitHeight: 220
     clip: true

@@ -59,7 +59,7 @@ Item {
                 anchors.centerIn: parent
                 opacity: copyMouse.containsMouse ? 1 : 0.8
                 Rectangle { x: 4; y: 0; width: 11; height: 11; radius: 2; color: "transparent"; border.color: root.textColor; border.width: 1.5 }
-                Rectangle { x: 0; y: 4; width: 11; height: 11; radius: 2; color: "#40000000"; border.color: root.textColor; border.width: 1.5 }
+                Rectangle { x: 0; y: 4; width: 11; height: 11; radius: 2; color: Ui.iconShade; border.color: root.textColor; border.width: 1.5 }
             }
             Rectangle {
                 anchors.fill: parent

@@ -1,11 +1,12 @@
 import QtQuick
+import Vantiro
 
 // A soft glow behind a rounded face: concentric rings fading outwards.
 // Place it in the face's parent with anchors.fill: face.
 Item {
     id: glow
     property real radius: 8
-    property color color: "#66ffffff"
+    property color color: Ui.softOutline
     // Blur (how far the light fades out) and spread (solid extension).
     property real blur: 12
     property real spread: 1

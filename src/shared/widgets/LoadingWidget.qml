@@ -1,4 +1,5 @@
 import QtQuick
+import Vantiro
 
 // A spinner: twelve dots fading in turn, white at 38 % opacity, 80 across,
 // one turn every 1.2 s, centred in its area.
@@ -34,7 +35,7 @@ Item {
                 width: dot
                 height: dot
                 radius: dot / 2
-                color: "white"
+                color: Ui.textColor
                 x: wheel.width / 2 + Math.sin(angle) * (wheel.width / 2 - dot / 2) - dot / 2
                 y: wheel.height / 2 - Math.cos(angle) * (wheel.height / 2 - dot / 2) - dot / 2
                 // The dot the turn has just passed is brightest; older ones fade.

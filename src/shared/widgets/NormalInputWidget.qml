@@ -32,15 +32,15 @@ Item {
         width: root.width
         height: 40
         radius: 6
-        color: "#59000000"
+        color: Ui.inputFill
         border.width: root.invalid ? 1 : 0
-        border.color: "red"
+        border.color: Ui.errorColor
 
         Text {
             anchors.fill: input
             verticalAlignment: Text.AlignVCenter
             text: root.hint
-            color: "#80ffffff"
+            color: Ui.outline
             font: Ui.bodyLarge
             visible: input.text.length === 0
             elide: Text.ElideRight
@@ -68,7 +68,7 @@ Item {
             radius: 8
             color: "transparent"
             border.width: 1
-            border.color: "#80ffffff"
+            border.color: Ui.outline
             visible: input.activeFocus && !root.invalid
         }
         MouseArea {

@@ -6,7 +6,7 @@ import Vantiro
 ModalLayer {
     id: busy
     objectName: "busyLayer"
-    dim: "#8a000000"
+    dim: Ui.busyDim
     box: spinner
     LoadingWidget {
         id: spinner

@@ -45,7 +45,7 @@ Item {
         y: layer.height - (bottomDistance >= 0 ? bottomDistance : layer.height / 2 - 30) - height
         height: toastText.implicitHeight + 30
         radius: height / 2
-        color: "#4d000000"
+        color: Ui.toastFill
         Text {
             id: toastText
             x: 15

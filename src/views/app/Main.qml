@@ -15,7 +15,7 @@ Window {
     maximumWidth: 1280
     maximumHeight: 720
     visible: false // shown by the application root once placed on its display
-    color: "#130942"
+    color: Ui.violet
 
     property alias stack: stack
     property alias dialogs: dialogLayer
@@ -92,7 +92,7 @@ Window {
             Keys.onEscapePressed: Navigator.pop()
             Text {
                 anchors.centerIn: parent
-                text: "This screen is not available yet."
+                text: Ui.getText("screen_not_available", "This screen is not available yet.")
                 color: Ui.textColor
                 font: Ui.headlineSmall
             }

@@ -7,7 +7,7 @@ FocusScope {
     id: modal
     anchors.fill: parent
     readonly property bool keyNavScope: true
-    property color dim: "#de000000"          // black at 87 %
+    property color dim: Ui.modalDim
     property Item box: null
     property var previousFocus: null
     property bool isClosed: false

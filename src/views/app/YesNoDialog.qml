@@ -59,14 +59,14 @@ ModalLayer {
                     objectName: "yesButton"
                     buttonWidth: 150
                     buttonHeight: 40
-                    label: "YES"
+                    label: Ui.getText("yes", "YES")
                     onClicked: question.answer(true)
                 }
                 NormalBtn {
                     objectName: "noButton"
                     buttonWidth: 150
                     buttonHeight: 40
-                    label: "NO"
+                    label: Ui.getText("no", "NO")
                     onClicked: question.answer(false)
                 }
             }

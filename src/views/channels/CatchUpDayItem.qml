@@ -25,7 +25,7 @@ FocusScope {
         anchors.fill: parent
         anchors.margins: 2
         radius: 4
-        color: root.hovered ? "#33ffffff" : "transparent"
+        color: root.hovered ? Ui.buttonFill : "transparent"
         border.width: root.activeFocus ? 1 : 0
         border.color: Ui.focusRing
         Column {

@@ -22,7 +22,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 2
         radius: 4
-        color: mouse.containsMouse ? "#33ffffff" : "#1fffffff"
+        color: mouse.containsMouse ? Ui.buttonFill : Ui.rowFill
         border.width: root.selected ? 1 : 0
         border.color: Ui.amber
     }
@@ -44,12 +44,12 @@ Item {
             width: 36
             height: 18
             radius: 3
-            color: "#d32f2f"
+            color: Ui.liveBadge
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 anchors.centerIn: parent
-                text: "Live"
-                color: "white"
+                text: Ui.getText("live", "Live")
+                color: Ui.textColor
                 font: Ui.style(Ui.bodySmall, 11)
             }
         }

@@ -45,7 +45,7 @@ BackgroundWidget {
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: if (ctl.playerClosed) Navigator.close(screen.screenKey)
             }
-            Rectangle { width: 2; height: 15; color: "#80ffffff"; anchors.verticalCenter: parent.verticalCenter }
+            Rectangle { width: 2; height: 15; color: Ui.outline; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Ui.getText("catch_up", "Catch Up")

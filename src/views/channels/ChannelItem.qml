@@ -22,7 +22,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 2
         radius: 4
-        color: root.hovered ? "#40ffffff" : "#1fffffff"
+        color: root.hovered ? Ui.rowFillSelected : Ui.rowFill
         border.width: root.selected ? 1 : 0
         border.color: Ui.amber
 

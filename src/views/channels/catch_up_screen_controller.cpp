@@ -5,6 +5,7 @@
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "repositories/content/content_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
 #include "views/app/my_app.h"
@@ -222,7 +223,8 @@ void CatchUpScreenController::clickProgram(int row)
         return;
     if (!program->hasArchive) {
         highlightProgram(row);
-        DialogHost::instance().showToast(QStringLiteral("Unavailable to play the program"));
+        DialogHost::instance().showToast(UtilRepository::getText(QStringLiteral("unavailable_program"),
+                                                             QStringLiteral("Unavailable to play the program")));
         return;
     }
     // The player reads the selected programme from the content state: it

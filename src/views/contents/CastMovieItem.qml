@@ -18,7 +18,7 @@ Item {
         anchors.fill: parent
         anchors.margins: mouse.containsMouse ? 0 : 7
         radius: 8
-        color: "#2a2a2e"
+        color: Ui.placeholder
         clip: true
         ContentDefaultImage {
             anchors.fill: parent
@@ -38,7 +38,7 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: root.large ? 50 : 35
-            color: "#b3000000"
+            color: Ui.veil
             Text {
                 anchors.fill: parent
                 anchors.margins: 3
@@ -57,7 +57,7 @@ Item {
             radius: parent.radius
             color: "transparent"
             border.width: root.selected ? 2 : 0
-            border.color: "red"
+            border.color: Ui.markColor
         }
     }
     MouseArea {

@@ -23,7 +23,7 @@ BackgroundWidget {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Ui.veilColor
         opacity: 0.7
     }
     BackBtn {
@@ -120,7 +120,7 @@ BackgroundWidget {
                     visible: ctl.trailerKey !== ""
                     buttonWidth: 150
                     buttonHeight: 44
-                    fillColor: "#33ffffff"
+                    fillColor: Ui.buttonFill
                     label: Ui.getText("trailer", "Trailer")
                     leading: Component {
                         Image {

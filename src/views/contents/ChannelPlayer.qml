@@ -35,7 +35,7 @@ FocusScope {
 
     function redraw() { controller.redraw() }
 
-    Rectangle { anchors.fill: parent; color: "black" }
+    Rectangle { anchors.fill: parent; color: Ui.videoBackground }
 
     VideoView {
         id: video
@@ -73,10 +73,10 @@ FocusScope {
         anchors.top: parent.verticalCenter
         anchors.topMargin: Math.min(125, parent.height / 2 - 30)
         visible: controller.reconnecting
-        text: "Signal lost. Reconnecting in " + controller.reconnectSeconds + " s"
+        text: Ui.getText("signal_lost_reconnecting", "Signal lost. Reconnecting in %1 s").arg(controller.reconnectSeconds)
         color: Ui.textColor
         style: Text.Outline
-        styleColor: "black"
+        styleColor: Ui.textOutline
         font: Ui.style(Ui.bodyMedium, 15)
     }
 

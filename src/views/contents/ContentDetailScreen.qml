@@ -33,7 +33,7 @@ BackgroundWidget {
     }
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Ui.veilColor
         opacity: 0.7
     }
 
@@ -52,7 +52,7 @@ BackgroundWidget {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: (screen.large ? 750 : 550) - (ctl.isMovie ? 0 : 100)
-        color: "#8c000000"
+        color: Ui.detailPanelFill
 
         readonly property real textLeft: poster.x + poster.width + 30
 
@@ -78,7 +78,7 @@ BackgroundWidget {
                 visible: ctl.trailerId !== ""
                 buttonWidth: 150
                 buttonHeight: 44
-                fillColor: "#33ffffff"
+                fillColor: Ui.buttonFill
                 label: Ui.getText("trailer", "Trailer")
                 leading: Component {
                     Image {
@@ -141,7 +141,7 @@ BackgroundWidget {
             Text {
                 objectName: "addedDate"
                 visible: ctl.addedDate !== ""
-                text: "Date Added " + ctl.addedDate
+                text: Ui.getText("date_added", "Date Added") + " " + ctl.addedDate
                 color: Ui.dimTextColor
                 font: Ui.style(Ui.bodyMedium, 15)
             }
@@ -166,7 +166,7 @@ BackgroundWidget {
             width: panel.width - 80
             spacing: 6
             Text {
-                text: "Cast:"
+                text: Ui.getText("cast_label", "Cast:")
                 color: Ui.textColor
                 font: Ui.style(Ui.titleMedium, 18)
             }

@@ -125,7 +125,7 @@ FocusScope {
                         objectName: "headerBackButton"
                         buttonWidth: 120
                         buttonHeight: 36
-                        fillColor: "#33ffffff"
+                        fillColor: Ui.buttonFill
                         label: Ui.getText("back", "Back")
                         onClicked: browser.backRequested()
                     }
@@ -133,7 +133,7 @@ FocusScope {
                         objectName: "headerSearchButton"
                         buttonWidth: 120
                         buttonHeight: 36
-                        fillColor: "#33ffffff"
+                        fillColor: Ui.buttonFill
                         label: Ui.getText("search", "Search")
                         onClicked: Navigator.push("SearchScreen", {})
                     }

@@ -14,7 +14,7 @@ Rectangle {
 
     height: 100
     radius: 6
-    color: mouse.containsMouse ? "#26ffffff" : "#14ffffff"
+    color: mouse.containsMouse ? Ui.rowFillHover : Ui.episodeFill
     border.width: marked ? 2 : 0
     border.color: Ui.amber
 
@@ -42,7 +42,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             height: 5
             width: 140 * Math.max(0, Math.min(1, root.progress))
-            color: "red"
+            color: Ui.markColor
         }
     }
     Column {

@@ -17,7 +17,7 @@ FocusScope {
     }
     readonly property alias controller: controller
 
-    Rectangle { anchors.fill: parent; color: "black" }
+    Rectangle { anchors.fill: parent; color: Ui.videoBackground }
 
     VideoView {
         id: video

@@ -10,7 +10,7 @@ Rectangle {
 
     height: 60
     radius: 6
-    color: selected ? "#40ffffff" : (mouse.containsMouse ? "#1fffffff" : "transparent")
+    color: selected ? Ui.rowFillSelected : (mouse.containsMouse ? Ui.rowFill : "transparent")
 
     Text {
         anchors.fill: parent

@@ -65,7 +65,7 @@ BackgroundWidget {
             color: "transparent"
             radius: 6
             border.width: 1
-            border.color: ctl.seasonFocused ? "#80ffffff" : "transparent"
+            border.color: ctl.seasonFocused ? Ui.outline : "transparent"
         }
     }
 

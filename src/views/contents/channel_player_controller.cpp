@@ -6,6 +6,7 @@
 #include "player/player_controls.h"
 #include "player/player_media_session.h"
 #include "repositories/player/player_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
 #include "shared/utils/app_values.h"
@@ -251,7 +252,8 @@ void ChannelPlayerController::programSkip(bool next)
     if (target < 0 || target >= programs.size())
         return;
     if (!programs.at(target) || !programs.at(target)->hasArchive) {
-        DialogHost::instance().showToast(QStringLiteral("Unavailable to play the program"));
+        DialogHost::instance().showToast(UtilRepository::getText(QStringLiteral("unavailable_program"),
+                                                             QStringLiteral("Unavailable to play the program")));
         return;
     }
     content.selectProgram(target);

@@ -7,6 +7,7 @@
 #include "models/json_value.h"
 #include "platform/desktop_services.h"
 #include "repositories/content/content_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
 #include "shared/navigation/navigator.h"
@@ -136,7 +137,8 @@ QCoro::Task<> ContentDetailController::loadDetails()
         applyDetails(details);
     } catch (const std::exception &e) {
         vlog::Logger::get(QStringLiteral("ContentDetailScreen")).warning(QString::fromUtf8(e.what()));
-        DialogHost::instance().showToast(QStringLiteral("Failed to load the details"));
+        DialogHost::instance().showToast(UtilRepository::getText(QStringLiteral("failed_load_details"),
+                                                             QStringLiteral("Failed to load the details")));
     }
     setDetailsLoading(false);
     loadEnded();
@@ -228,9 +230,11 @@ void ContentDetailController::onLike()
     m_liked = !m_liked;
     emit likedChanged();
     context->read<ContentBloc>().liked(m_type, m_item->id, m_liked);
-    DialogHost::instance().showToast(m_liked ? QStringLiteral("Added to favorite")
-                                             : QStringLiteral("Remvoed from favoriate"),
-                                     -1, 50);
+    DialogHost::instance().showToast(
+        m_liked ? UtilRepository::getText(QStringLiteral("added_to_favorite"), QStringLiteral("Added to favorite"))
+                : UtilRepository::getText(QStringLiteral("removed_from_favorite"),
+                                          QStringLiteral("Remvoed from favoriate")),
+        -1, 50);
 }
 
 void ContentDetailController::openYoutubeTrailer()

@@ -28,9 +28,12 @@ ContentScreenController::ContentScreenController(QObject *parent) : QObject(pare
 
 QStringList ContentScreenController::orderLabels()
 {
-    return {QStringLiteral("Order by number"), QStringLiteral("Order by added"),
-            QStringLiteral("Order by rating"), QStringLiteral("Order by A-Z"),
-            QStringLiteral("Order by Z-A")};
+    const auto word = [](const char *key, const char *text) {
+        return UtilRepository::getText(QString::fromLatin1(key), QString::fromLatin1(text));
+    };
+    return {word("order_by_number", "Order by number"), word("order_by_added", "Order by added"),
+            word("order_by_rating", "Order by rating"), word("order_by_a_z", "Order by A-Z"),
+            word("order_by_z_a", "Order by Z-A")};
 }
 
 bool ContentScreenController::isAdultTitle(const QString &text)

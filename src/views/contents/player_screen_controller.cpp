@@ -7,6 +7,7 @@
 #include "player/player_controls.h"
 #include "player/player_media_session.h"
 #include "repositories/player/player_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
 #include "shared/navigation/navigator.h"
@@ -203,7 +204,9 @@ void PlayerScreenController::onPosition()
     emit resumeRequested(target);
     QPointer<PlayerScreenController> self(this);
     DialogHost::instance().showYesNoAlertDialog(
-        QStringLiteral("Resume"), QStringLiteral("Resume playback from last position?"),
+        UtilRepository::getText(QStringLiteral("resume"), QStringLiteral("Resume")),
+        UtilRepository::getText(QStringLiteral("resume_question"),
+                                QStringLiteral("Resume playback from last position?")),
         [self, target] {
             if (self)
                 self->resumeTo(target);

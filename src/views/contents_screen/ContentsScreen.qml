@@ -208,7 +208,7 @@ BackgroundWidget {
                 focus: true
                 Text {
                     anchors.centerIn: parent
-                    text: "This screen is not available yet."
+                    text: Ui.getText("screen_not_available", "This screen is not available yet.")
                     color: Ui.textColor
                     font: Ui.headlineSmall
                 }
@@ -220,6 +220,6 @@ BackgroundWidget {
         anchors.verticalCenter: parent.verticalCenter
         width: 2
         height: 15
-        color: "#80ffffff"
+        color: Ui.outline
     }
 }

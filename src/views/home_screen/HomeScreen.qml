@@ -12,7 +12,7 @@ BackgroundWidget {
     readonly property bool large: Ui.isFullScreen
     // The texts follow a language switch at once (Ui.getText depends on App.words).
     readonly property string expiryText: App.expiryText
-    readonly property string expiryLine: "Current playlist expires: " + expiryText
+    readonly property string expiryLine: Ui.getText("playlist_expires", "Current playlist expires:") + " " + expiryText
     // A failed provider login is said where the expiry is shown.
     readonly property QtObject userBloc: App.bloc("UserBloc")
     readonly property string accountProblem: userBloc ? userBloc.problemText : ""
@@ -65,7 +65,7 @@ BackgroundWidget {
     }
     function askExit() {
         DialogHost.showYesNoAlertDialog(Ui.getText("exit", "Exit"),
-                                        "Click Yes to exit the app. Click No to cancel.",
+                                        Ui.getText("exit_question", "Click Yes to exit the app. Click No to cancel."),
                                         function() { App.exitApp() })
     }
     function reload() {
@@ -127,7 +127,7 @@ BackgroundWidget {
         anchors.left: parent.left
         anchors.margins: 20
         visible: home.offline
-        text: "Offline: the device service cannot be reached"
+        text: Ui.getText("service_offline", "Offline: the device service cannot be reached")
         color: Ui.amber
         font: Ui.style(Ui.titleLarge, 20)
     }

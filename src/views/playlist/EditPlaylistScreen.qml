@@ -71,9 +71,9 @@ BackgroundWidget {
             width: screen.width - 200
             height: form.implicitHeight + 60
             radius: 12
-            color: "#33000000"
+            color: Ui.panelShade
             border.width: 1
-            border.color: "#26ffffff"
+            border.color: Ui.rowFillHover
 
             Column {
                 id: form
@@ -116,7 +116,7 @@ BackgroundWidget {
                         objectName: "nameInput"
                         width: (form.width - 50) / 2
                         label: Ui.getText("playlist_name", "Playlist Name")
-                        hint: "name"
+                        hint: Ui.getText("name_hint", "name")
                         text: ctl.name
                         invalid: ctl.nameInvalid
                         onTextEdited: (text) => ctl.name = text
@@ -140,7 +140,7 @@ BackgroundWidget {
                         objectName: "usernameInput"
                         width: (form.width - 50) / 2
                         label: Ui.getText("user_name", "Username")
-                        hint: "Username"
+                        hint: Ui.getText("user_name", "Username")
                         text: ctl.username
                         invalid: ctl.usernameInvalid
                         onTextEdited: (text) => ctl.username = text
@@ -149,7 +149,7 @@ BackgroundWidget {
                         objectName: "passwordInput"
                         width: (form.width - 50) / 2
                         label: Ui.getText("password", "Password")
-                        hint: "Password"
+                        hint: Ui.getText("password", "Password")
                         masked: true
                         text: ctl.password
                         invalid: ctl.passwordInvalid

@@ -24,7 +24,7 @@ Item {
         radius: face.radius + 3
         color: "transparent"
         border.width: 3
-        border.color: "#33b388ff"
+        border.color: Ui.playlistTileGlow
     }
     Rectangle {
         id: face
@@ -32,9 +32,9 @@ Item {
         anchors.fill: parent
         anchors.margins: root.hovered ? 0 : 5
         radius: 12
-        color: root.hovered ? "#997b3fe4" : "#cc7b3fe4"
+        color: root.hovered ? Ui.playlistTileHover : Ui.playlistTile
         border.width: root.connected ? 2 : 0
-        border.color: "white"
+        border.color: Ui.textColor
         Behavior on anchors.margins { NumberAnimation { duration: 90 } }
 
         Column {
@@ -46,7 +46,7 @@ Item {
                 width: 44
                 height: 44
                 radius: 8
-                color: "#33ffffff"
+                color: Ui.buttonFill
                 Text {
                     anchors.centerIn: parent
                     text: "+"
@@ -82,7 +82,7 @@ Item {
                 objectName: "tileAddress"
                 width: parent.width
                 // A protected playlist's address is not shown (it may hold credentials).
-                text: root.isProtected ? "Protected" : root.url
+                text: root.isProtected ? Ui.getText("protected", "Protected") : root.url
                 color: Ui.dimTextColor
                 font: Ui.bodyMedium
                 elide: Text.ElideRight
@@ -94,12 +94,12 @@ Item {
                 width: connectedText.implicitWidth + 16
                 height: connectedText.implicitHeight + 6
                 radius: 4
-                color: "#2196f3"
+                color: Ui.checkedColor
                 Text {
                     id: connectedText
                     anchors.centerIn: parent
                     text: Ui.getText("connected", "Connected")
-                    color: "white"
+                    color: Ui.textColor
                     font: Ui.style(Ui.bodySmall, 12)
                 }
             }

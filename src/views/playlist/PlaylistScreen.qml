@@ -170,8 +170,8 @@ BackgroundWidget {
                     visible: ctl.playlistCount === 0
                     width: parent.width
                     wrapMode: Text.WordWrap
-                    text: "This device has no playlists yet. Add one with the tile above, or on the web site:"
-                          + " scan the QR code and enter the MAC address and device key shown on the right."
+                    text: Ui.getText("no_playlists_yet", "This device has no playlists yet. Add one with the tile above, or on the web site:"
+                          + " scan the QR code and enter the MAC address and device key shown on the right.")
                     color: Ui.amber
                     font: Ui.style(Ui.bodyLarge, 18)
                 }
@@ -215,7 +215,7 @@ BackgroundWidget {
         Rectangle {
             width: 2
             height: parent.height
-            color: "#66ffffff"
+            color: Ui.softOutline
         }
         Column {
             x: 30
@@ -234,7 +234,7 @@ BackgroundWidget {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Scan QR to add playlist."
+                text: Ui.getText("scan_qr_add_playlist", "Scan QR to add playlist.")
                 color: Ui.amber
                 font: Ui.bodyLarge
             }
@@ -275,14 +275,14 @@ BackgroundWidget {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 horizontalAlignment: Text.AlignHCenter
-                text: "To add/manage playlists, use \nfollowing values on wesite:"
+                text: Ui.getText("manage_playlists_values", "To add/manage playlists, use \nfollowing values on wesite:")
                 color: Ui.textColor
                 font: Ui.bodyLarge
             }
             Item { width: 1; height: 30 }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Mac Address"
+                text: Ui.getText("mac_address", "Mac Address")
                 color: Ui.textColor
                 font: Ui.titleMedium
             }
@@ -292,11 +292,11 @@ BackgroundWidget {
                 text: App.macAddress
                 textColor: Ui.amber
                 spaceWidth: 30
-                noticeText: "Copied MAC address"
+                noticeText: Ui.getText("copied_mac_address", "Copied MAC address")
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Device Key"
+                text: Ui.getText("device_key", "Device Key")
                 color: Ui.textColor
                 font: Ui.titleMedium
             }
@@ -306,7 +306,7 @@ BackgroundWidget {
                 text: App.deviceKey
                 textColor: Ui.amber
                 spaceWidth: 35
-                noticeText: "Copied Device Key"
+                noticeText: Ui.getText("copied_device_key", "Copied Device Key")
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include "blocs/bloc_context.h"
 #include "repositories/playlist/playlist_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
 #include "views/app/my_app.h"
@@ -29,9 +30,16 @@ QCoro::Task<> runSave(QPointer<EditPlaylistController> screen, QPointer<BlocCont
     const bool ok = co_await editing;
     auto &dialogs = DialogHost::instance();
     dialogs.showProgressing(false);
-    const QString what = adding ? QStringLiteral("add") : QStringLiteral("edit");
-    dialogs.showToast(ok ? QStringLiteral("Success to ") + what + QStringLiteral(" playlist")
-                         : QStringLiteral("Failed to ") + what + QStringLiteral("  playlist"));
+    if (ok)
+        dialogs.showToast(adding ? UtilRepository::getText(QStringLiteral("success_add_playlist"),
+                                                           QStringLiteral("Success to add playlist"))
+                                 : UtilRepository::getText(QStringLiteral("success_edit_playlist"),
+                                                           QStringLiteral("Success to edit playlist")));
+    else
+        dialogs.showToast(adding ? UtilRepository::getText(QStringLiteral("failed_add_playlist"),
+                                                           QStringLiteral("Failed to add  playlist"))
+                                 : UtilRepository::getText(QStringLiteral("failed_edit_playlist"),
+                                                           QStringLiteral("Failed to edit  playlist")));
     if (screen)
         screen->finishSave(ok);
 }

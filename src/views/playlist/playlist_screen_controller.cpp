@@ -21,8 +21,10 @@ QCoro::Task<> runDelete(QPointer<BlocContext> place, QString playlistId)
     QCoro::Task<bool> deleting = getIt<PlaylistRepository>().deletePlaylist(place.data(), playlistId);
     const bool ok = co_await deleting;
     dialogs.showProgressing(false);
-    dialogs.showToast(ok ? QStringLiteral("Success to delete playlist")
-                         : QStringLiteral("Failed to delete  playlist"));
+    dialogs.showToast(ok ? UtilRepository::getText(QStringLiteral("success_delete_playlist"),
+                                                   QStringLiteral("Success to delete playlist"))
+                         : UtilRepository::getText(QStringLiteral("failed_delete_playlist"),
+                                                   QStringLiteral("Failed to delete  playlist")));
 }
 
 } // namespace
@@ -101,7 +103,8 @@ void PlaylistScreenController::editPlaylist(const QString &playlistId)
         if (playlist.isEmpty())
             return;
         if (playlist.value(QStringLiteral("isProtected")).toBool()) {
-            DialogHost::instance().showToast(QStringLiteral("Disabled to edit playlist"));
+            DialogHost::instance().showToast(UtilRepository::getText(QStringLiteral("disabled_edit_playlist"),
+                                                             QStringLiteral("Disabled to edit playlist")));
             return;
         }
         args.insert(QStringLiteral("playlist"), playlist);
@@ -118,7 +121,8 @@ void PlaylistScreenController::deletePlaylist(const QString &playlistId)
     const QPointer<PlaylistScreenController> self(this);
     DialogHost::instance().showYesNoAlertDialog(
         UtilRepository::getText(QStringLiteral("delelte_playlist"), QStringLiteral("Delete Playlist")),
-        QStringLiteral("Click Yes to delete the playlist. Click No to cancel."),
+        UtilRepository::getText(QStringLiteral("delete_playlist_question"),
+                                QStringLiteral("Click Yes to delete the playlist. Click No to cancel.")),
         [self, playlistId] {
             if (self)
                 self->confirmedDelete(playlistId);

@@ -21,7 +21,7 @@ Item {
         width: parent.width - 10
         height: parent.height - 10
         radius: 8
-        color: root.highlighted ? "#40ffffff" : "#1fffffff"
+        color: root.highlighted ? Ui.rowFillSelected : Ui.rowFill
         border.width: root.highlighted ? 2 : 0
         border.color: Ui.amber
         clip: true

@@ -8,7 +8,7 @@ Item {
     objectName: "colorPicker"
 
     property var dialog                  // the frame, set by the dialog layer
-    property color color: "white"
+    property color color: Ui.pureWhite
     signal picked(color picked)
     // Kept apart so that a grey or transparent colour keeps its hue.
     property real hue: Math.max(0, root.color.hsvHue)
@@ -44,7 +44,7 @@ Item {
                 anchors.fill: parent
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "white" }
+                    GradientStop { position: 0; color: Ui.pureWhite }
                     GradientStop { position: 1; color: "transparent" }
                 }
             }
@@ -52,7 +52,7 @@ Item {
                 anchors.fill: parent
                 gradient: Gradient {
                     GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 1; color: "black" }
+                    GradientStop { position: 1; color: Ui.pureBlack }
                 }
             }
             Rectangle {
@@ -63,7 +63,7 @@ Item {
                 radius: 7
                 color: "transparent"
                 border.width: 2
-                border.color: root.value > 0.5 ? "black" : "white"
+                border.color: root.value > 0.5 ? Ui.pureBlack : Ui.pureWhite
             }
             MouseArea {
                 anchors.fill: parent
@@ -77,13 +77,13 @@ Item {
             position: root.hue
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0 / 6; color: "#ff0000" }
-                GradientStop { position: 1 / 6; color: "#ffff00" }
-                GradientStop { position: 2 / 6; color: "#00ff00" }
-                GradientStop { position: 3 / 6; color: "#00ffff" }
-                GradientStop { position: 4 / 6; color: "#0000ff" }
-                GradientStop { position: 5 / 6; color: "#ff00ff" }
-                GradientStop { position: 6 / 6; color: "#ff0000" }
+                GradientStop { position: 0 / 6; color: Qt.hsva(0, 1, 1, 1) }
+                GradientStop { position: 1 / 6; color: Qt.hsva(1 / 6, 1, 1, 1) }
+                GradientStop { position: 2 / 6; color: Qt.hsva(2 / 6, 1, 1, 1) }
+                GradientStop { position: 3 / 6; color: Qt.hsva(3 / 6, 1, 1, 1) }
+                GradientStop { position: 4 / 6; color: Qt.hsva(4 / 6, 1, 1, 1) }
+                GradientStop { position: 5 / 6; color: Qt.hsva(5 / 6, 1, 1, 1) }
+                GradientStop { position: 6 / 6; color: Qt.hsva(0, 1, 1, 1) }
             }
             onMoved: (position) => root.pick(position, root.saturation, root.value, root.alpha)
         }
@@ -109,7 +109,7 @@ Item {
                 radius: 4
                 color: root.color
                 border.width: 1
-                border.color: "#80ffffff"
+                border.color: Ui.outline
             }
         }
     }
@@ -123,15 +123,15 @@ Item {
         height: 20
         radius: 10
         border.width: 1
-        border.color: "#80ffffff"
+        border.color: Ui.outline
         Rectangle {
             x: slider.position * (slider.width - width)
             width: 20
             height: 20
             radius: 10
-            color: "white"
+            color: Ui.textColor
             border.width: 2
-            border.color: "#333333"
+            border.color: Ui.knobBorder
         }
         MouseArea {
             anchors.fill: parent

@@ -93,7 +93,7 @@ FocusScope {
             keyboard: true
             buttonWidth: 170
             buttonHeight: 36
-            fillColor: "#33ffffff"
+            fillColor: Ui.buttonFill
             label: root.bulkLabel
             Keys.onUpPressed: list.forceActiveFocus()
             onClicked: root.bulkPressed()
@@ -103,7 +103,7 @@ FocusScope {
             keyboard: true
             buttonWidth: 150
             buttonHeight: 36
-            fillColor: "#33ffffff"
+            fillColor: Ui.buttonFill
             label: Ui.getText("cancel", "Cancel").toUpperCase()
             Keys.onUpPressed: list.forceActiveFocus()
             onClicked: root.close()

@@ -78,7 +78,7 @@ FocusScope {
                 keyboard: true
                 buttonWidth: 120
                 buttonHeight: 40
-                fillColor: "#33ffffff"
+                fillColor: Ui.buttonFill
                 label: Ui.getText("cancel", "Cancel").toUpperCase()
                 onClicked: root.close()
             }

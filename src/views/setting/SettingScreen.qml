@@ -61,9 +61,9 @@ BackgroundWidget {
                     padding: 18
                     iconWidth: 30
                     radius: 12
-                    fillColor: "#33ffffff"
+                    fillColor: Ui.buttonFill
                     hasBorder: true
-                    borderColor: "#40ffffff"
+                    borderColor: Ui.buttonBorder
                     borderWidth: 1
                     icon: modelData.icon
                     label: modelData.title
@@ -77,7 +77,7 @@ BackgroundWidget {
         Text {
             objectName: "macLine"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Mac Address: " + App.macAddress
+            text: Ui.getText("mac_address", "Mac Address") + ": " + App.macAddress
             color: Ui.textColor
             font: Ui.style(Ui.titleLarge, 18)
         }
@@ -85,7 +85,7 @@ BackgroundWidget {
         Text {
             objectName: "keyLine"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Device Key: " + App.deviceKey
+            text: Ui.getText("device_key", "Device Key") + ": " + App.deviceKey
             color: Ui.textColor
             font: Ui.style(Ui.titleLarge, 18)
         }

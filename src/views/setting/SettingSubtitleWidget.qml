@@ -51,7 +51,7 @@ FocusScope {
                 width: 50
                 height: 26
                 radius: 13
-                color: on ? "#2196f3" : "#55ffffff"
+                color: on ? Ui.checkedColor : Ui.switchOff
                 activeFocusOnTab: true
                 focus: true
                 border.width: activeFocus ? 2 : 0
@@ -62,7 +62,7 @@ FocusScope {
                     width: 20
                     height: 20
                     radius: 10
-                    color: "white"
+                    color: Ui.textColor
                 }
                 Keys.onSpacePressed: Settings.subtitleEnabled = !toggle.on
                 Keys.onReturnPressed: Settings.subtitleEnabled = !toggle.on
@@ -165,7 +165,7 @@ FocusScope {
         height: 30
         radius: 4
         border.width: activeFocus ? 2 : 1
-        border.color: activeFocus ? Ui.focusRing : "#80ffffff"
+        border.color: activeFocus ? Ui.focusRing : Ui.outline
         activeFocusOnTab: true
         Keys.onSpacePressed: swatch.pressed()
         Keys.onReturnPressed: swatch.pressed()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Vantiro
 
 // The one window shown when the program cannot start at all (its data folder
 // cannot be used). It says why and offers Exit, by mouse or Enter/Space/Escape.
@@ -11,7 +12,7 @@ Window {
     width: 720
     height: 300
     visible: true
-    color: "#130942"
+    color: Ui.violet
 
     Column {
         anchors.centerIn: parent
@@ -23,7 +24,7 @@ Window {
             width: parent.width
             text: window.message
             wrapMode: Text.Wrap
-            color: "white"
+            color: Ui.textColor
             font.family: "Roboto"
             font.pixelSize: 18
         }
@@ -35,8 +36,8 @@ Window {
             width: 200
             height: 44
             radius: 6
-            color: activeFocus ? "#8b0000" : "transparent"
-            border.color: "#8b0000"
+            color: activeFocus ? Ui.failureAccent : "transparent"
+            border.color: Ui.failureAccent
             border.width: 2
             focus: true
             Keys.onPressed: (event) => {
@@ -48,8 +49,8 @@ Window {
             }
             Text {
                 anchors.centerIn: parent
-                text: "Exit"
-                color: "white"
+                text: Ui.getText("exit", "Exit")
+                color: Ui.textColor
                 font.family: "Roboto"
                 font.pixelSize: 18
             }

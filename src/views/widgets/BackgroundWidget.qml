@@ -25,8 +25,8 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#ff130942" }
-            GradientStop { position: 1.0; color: "#42000000" }
+            GradientStop { position: 0.0; color: Ui.violet }
+            GradientStop { position: 1.0; color: Ui.backgroundFoot }
         }
     }
     Item {

@@ -41,7 +41,7 @@ Item {
         anchors.fill: parent
         anchors.margins: root.tile ? 5 : 2
         radius: root.tile ? 10 : 4
-        color: root.hovered ? "#40ffffff" : "#1fffffff"
+        color: root.hovered ? Ui.rowFillSelected : Ui.rowFill
         border.width: root.selected ? 1 : 0
         border.color: Ui.amber
 
@@ -100,7 +100,7 @@ Item {
                     mipmap: true
                 }
             }
-            Rectangle { width: parent.width; height: 1; color: "#4dffffff" }
+            Rectangle { width: parent.width; height: 1; color: Ui.separator }
             Text {
                 text: root.count + " " + root.sectionWord.toLowerCase()
                 color: Ui.dimTextColor

@@ -24,7 +24,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: "#26000000"
+        color: Ui.tileShade
         border.width: root.marked ? 2 : 0
         border.color: Ui.amber
         clip: true
@@ -89,12 +89,12 @@ Item {
             Rectangle {
                 width: bar.shown ? bar.width * bar.done / (bar.done + bar.rest) : 0
                 height: 5
-                color: "red"
+                color: Ui.markColor
             }
             Rectangle {
                 width: bar.shown ? bar.width * bar.rest / (bar.done + bar.rest) : bar.width
                 height: 5
-                color: bar.shown ? "grey" : "#33ffffff"
+                color: bar.shown ? Ui.progressRest : Ui.buttonFill
             }
         }
     }

@@ -21,7 +21,7 @@ Row {
             width: 18
             height: 11
             radius: height / 2
-            color: "#66000000"
+            color: Ui.badgeShade
             border.width: 2
             border.color: Ui.amber
         }
@@ -44,6 +44,6 @@ Row {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         style: Text.Outline
-        styleColor: "#66000000"
+        styleColor: Ui.badgeShade
     }
 }

@@ -22,9 +22,9 @@ FocusScope {
         objectName: "box"
         anchors.fill: parent
         radius: 6
-        color: root.darkFill ? "#59000000" : "#1affffff"
+        color: root.darkFill ? Ui.inputFill : Ui.lightInputFill
         border.width: input.activeFocus ? 2 : 1
-        border.color: root.valid ? Ui.textColor : "red"
+        border.color: root.valid ? Ui.textColor : Ui.errorColor
     }
     Text {
         anchors.fill: parent

@@ -42,7 +42,7 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: "#33ffffff"
+        color: Ui.buttonFill
         border.width: root.activeFocus ? 2 : 0
         border.color: Ui.focusRing
         Image {
@@ -95,7 +95,7 @@ FocusScope {
                 objectName: "orderEntry" + index
                 width: menu.width
                 height: 34
-                color: menu.currentIndex === index || hover.containsMouse ? "#33ffffff" : "transparent"
+                color: menu.currentIndex === index || hover.containsMouse ? Ui.buttonFill : "transparent"
                 Text {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter

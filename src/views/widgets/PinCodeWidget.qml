@@ -21,7 +21,7 @@ FocusScope {
             return
         }
         pin.text = ""
-        error.text = "Please Introduce Correct PIN"
+        error.text = Ui.getText("wrong_pin", "Please Introduce Correct PIN")
         pin.input.forceActiveFocus()
     }
 
@@ -44,7 +44,7 @@ FocusScope {
             objectName: "pinError"
             width: parent.width
             height: 20
-            color: "red"
+            color: Ui.errorColor
             font: Ui.style(Ui.bodySmall, 13)
             horizontalAlignment: Text.AlignHCenter
         }
@@ -64,7 +64,7 @@ FocusScope {
                 keyboard: true
                 buttonWidth: 120
                 buttonHeight: 40
-                fillColor: "#33ffffff"
+                fillColor: Ui.buttonFill
                 label: Ui.getText("cancel", "Cancel").toUpperCase()
                 onClicked: if (root.dialog) root.dialog.close()
             }

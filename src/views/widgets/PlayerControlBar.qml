@@ -157,7 +157,7 @@ FocusScope {
             anchors.right: parent.right
             anchors.top: parent.top
             height: 60
-            color: "#99000000"
+            color: Ui.controlShade
 
             BackBtn {
                 anchors.left: parent.left
@@ -243,7 +243,7 @@ FocusScope {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: panelColumn.implicitHeight + 20
-            color: "#99000000"
+            color: Ui.controlShade
 
             Column {
                 id: panelColumn
@@ -325,7 +325,7 @@ FocusScope {
         Rectangle {
             anchors.fill: parent
             radius: width / 2
-            color: buttonMouse.containsMouse ? "#33ffffff" : "transparent"
+            color: buttonMouse.containsMouse ? Ui.buttonFill : "transparent"
         }
         Text {
             anchors.centerIn: parent
@@ -368,18 +368,18 @@ FocusScope {
             width: parent.width
             height: seekMouse.containsMouse ? 5.6 : 3.2
             radius: height / 2
-            color: "#3dffffff"
+            color: Ui.seekTrack
             Rectangle {
                 width: parent.width * bar.bufferedFraction
                 height: parent.height
                 radius: parent.radius
-                color: "#3dffffff"
+                color: Ui.seekTrack
             }
             Rectangle {
                 width: parent.width * bar.fraction
                 height: parent.height
                 radius: parent.radius
-                color: "white"
+                color: Ui.textColor
             }
         }
         Rectangle {
@@ -388,7 +388,7 @@ FocusScope {
             width: 12
             height: 12
             radius: 6
-            color: "white"
+            color: Ui.textColor
         }
         MouseArea {
             id: seekMouse
@@ -420,7 +420,7 @@ FocusScope {
                 height: 45
                 radius: 8
                 clip: true
-                color: "#222222"
+                color: Ui.thumbnailFill
                 ContentDefaultImage { anchors.fill: parent; visible: logo.status !== Image.Ready }
                 Image {
                     id: logo
@@ -455,8 +455,8 @@ FocusScope {
             width: liveText.implicitWidth + 10
             height: 20
             radius: 4
-            color: "#d32f2f"
-            Text { id: liveText; anchors.centerIn: parent; text: "Live"; color: "white"; font.pixelSize: 12 }
+            color: Ui.liveBadge
+            Text { id: liveText; anchors.centerIn: parent; text: Ui.getText("live", "Live"); color: Ui.textColor; font.pixelSize: 12 }
         }
         Item {
             width: 5

@@ -23,7 +23,7 @@ Item {
         id: face
         anchors.fill: parent
         anchors.margins: root.hovered ? 0 : 5
-        color: "#222222"
+        color: Ui.thumbnailFill
         radius: 6
         clip: true
         border.width: root.selected ? 3 : 0

@@ -55,7 +55,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.top: parent.top
         height: root.rowHeight
-        color: "#b3000000"
+        color: Ui.veil
 
         ListView {
             id: row

@@ -23,7 +23,7 @@ Item {
         Item { width: 1; height: 10 }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Current playlist doesn't have contents, or is expired."
+            text: Ui.getText("playlist_no_contents", "Current playlist doesn't have contents, or is expired.")
             color: Ui.textColor
             font: Ui.bodyLarge
         }

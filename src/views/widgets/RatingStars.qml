@@ -7,7 +7,7 @@ Row {
     id: root
     property real value: 0
     property real starSize: 22
-    property color emptyColor: "#66ffffff"
+    property color emptyColor: Ui.softOutline
     property color valueColor: Ui.textColor
     // Whole and half stars only: 3.8 shows three and a half.
     readonly property real shown: Math.floor(Math.max(0, Math.min(5, value)) * 2) / 2

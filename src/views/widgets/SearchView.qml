@@ -61,9 +61,9 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: "#33ffffff"
+        color: Ui.buttonFill
         border.width: input.activeFocus ? 2 : 1
-        border.color: input.activeFocus ? Ui.focusRing : "#66ffffff"
+        border.color: input.activeFocus ? Ui.focusRing : Ui.softOutline
     }
     Row {
         anchors.fill: parent
@@ -107,7 +107,7 @@ FocusScope {
                 anchors.topMargin: root.topInset
                 verticalAlignment: Text.AlignVCenter
                 text: Ui.getText("search", "Search") + "..."
-                color: "#80ffffff"
+                color: Ui.outline
                 font: Ui.bodyLarge
                 visible: input.text.length === 0
                 elide: Text.ElideRight

@@ -104,7 +104,7 @@ FocusScope {
             objectName: "cancelButton"
             buttonWidth: 100
             buttonHeight: 36
-            fillColor: "#33ffffff"
+            fillColor: Ui.buttonFill
             label: Ui.getText("cancel", "Cancel").toUpperCase()
             onClicked: root.close()
         }
