@@ -4,6 +4,7 @@
 #include <QCoroTask>
 
 #include <cstdio>
+#include <optional>
 
 #include <mpv/client.h>
 
@@ -29,48 +30,48 @@
 #include "views/app/my_app.h"
 #include "views/splash_screen/startup_failure.h"
 
-int main(int argc, char *argv[])
+namespace {
+
+// A large buffer (a provider's answer, its text for the store, a guide) gets
+// a mapping of its own, given back when it is freed. Left to itself glibc
+// raises both limits after the first answer of some megabytes is freed, and
+// every later one then stays in a heap the catalogue no longer needs: tens of
+// megabytes once a large catalogue is loaded.
+void keepLargeBuffersApart()
 {
 #ifdef __GLIBC__
-    // A large buffer (a provider's answer, its text for the store, a guide)
-    // gets a mapping of its own, given back when it is freed. Left to itself
-    // glibc raises both limits after the first answer of some megabytes is
-    // freed, and every later one then stays in a heap the catalogue no longer
-    // needs: tens of megabytes once a large catalogue is loaded.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 #endif
-    // 1. The interface toolkit. The video item draws through OpenGL when a
-    // context can be had, else through the software scene graph.
-    QGuiApplication app(argc, argv);
-    selectVideoGraphicsApi();
-    registerPlayerQmlTypes();
-    // 2. The window's title (the window itself is built in step 13). The
-    // desktop matches the window to the menu entry and its icon by the
-    // application and desktop file names.
+}
+
+// The window's title (the window itself is built by MyApp). The desktop
+// matches the window to the menu entry and its icon by the application and
+// desktop file names.
+void nameTheApplication()
+{
     QGuiApplication::setApplicationName(QStringLiteral("vantiro-player-pro"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantiro Player Pro"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vantiro-player-pro"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/app_icon.png")));
+}
 
-    // 3. Logging.
-    vlog::initRootLogger(app.arguments());
-    // One program per data folder: a second start brings the running window
-    // forward instead of opening the same stores twice.
-    SingleInstance instance(StorageRepository::defaultRootFolder());
-    if (!instance.isPrimary()) {
-        if (instance.activateRunning()) {
-            std::fprintf(stderr, "Vantiro Player Pro is already running: its window comes to the front\n");
-            return 0;
-        }
-        std::fprintf(stderr, "Vantiro Player Pro is already running but does not answer\n");
-        return 1;
+// A second start brings the running window forward instead of opening the
+// same stores twice; the exit status of this second start.
+int handOverToRunningCopy(SingleInstance &instance)
+{
+    if (instance.activateRunning()) {
+        std::fprintf(stderr, "Vantiro Player Pro is already running: its window comes to the front\n");
+        return 0;
     }
+    std::fprintf(stderr, "Vantiro Player Pro is already running but does not answer\n");
+    return 1;
+}
 
-    // 4. The service registry.
-    QCoro::waitFor(setUpServices());
-
-    // 5.-7. The start-up configuration.
+// The start-up configuration into the application values; false (with a line
+// on standard error) when the file is missing or empty.
+bool loadConfiguration()
+{
     const QString envPath = EnvConfig::locate();
     vlog::Logger::get(QStringLiteral("EnvConfig")).info(QStringLiteral("configuration: ") + envPath);
     EnvConfig env;
@@ -79,7 +80,7 @@ int main(int argc, char *argv[])
     } catch (const EnvFileError &e) {
         std::fprintf(stderr, "Vantiro Player Pro cannot start: %s (looked for %s)\n", e.what(),
                      qPrintable(envPath));
-        return 1;
+        return false;
     }
     appValues().serviceBaseUrl = env.serviceBaseUrl();
     appValues().tmdbKey = env.tmdbKey();
@@ -87,15 +88,14 @@ int main(int argc, char *argv[])
     // service's own address when the deployment names none.
     const QString site = env.value(QStringLiteral("WEB_SITE_URL"));
     AppBridge::instance().setWebSiteUrl(site.isEmpty() ? appValues().serviceBaseUrl : site);
+    return true;
+}
 
-    // SIGTERM and friends end the run cleanly from here on, also while the
-    // window below says that the program cannot start.
-    installTerminationHandlers(app);
-
-    // 8.-9. The stores' folder and the core store. A damaged store file is set
-    // aside by the store itself; a folder that cannot be used ends the run
-    // with a window that says so.
-    auto &storage = getIt<StorageRepository>();
+// The stores' folder and the core store. A damaged store file is set aside by
+// the store itself; a folder that cannot be used ends the run with a window
+// that says so (its exit status is returned).
+std::optional<int> openCoreStore(StorageRepository &storage)
+{
     const QString storeError = QCoro::waitFor(storage.openCoreStorage());
     if (!storeError.isEmpty()) {
         const QString message =
@@ -107,22 +107,53 @@ int main(int argc, char *argv[])
     if (!storage.coreSetAsidePath().isEmpty())
         std::fprintf(stderr, "Vantiro Player Pro: the settings store was damaged; moved to %s\n",
                      qPrintable(storage.coreSetAsidePath()));
+    return std::nullopt;
+}
 
-    // 10. One observer for every state holder.
+// The player engine's library speaks client API 2 or later.
+bool engineLibraryUsable()
+{
+    const unsigned long mpvApi = mpv_client_api_version();
+    if ((mpvApi >> 16) >= 2)
+        return true;
+    std::fprintf(stderr, "Vantiro Player Pro cannot start: libmpv client API %lu.%lu is too old\n",
+                 mpvApi >> 16, mpvApi & 0xffff);
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    keepLargeBuffersApart();
+    // The video item draws through OpenGL when a context can be had, else
+    // through the software scene graph.
+    QGuiApplication app(argc, argv);
+    selectVideoGraphicsApi();
+    registerPlayerQmlTypes();
+    nameTheApplication();
+    vlog::initRootLogger(app.arguments());
+    // One program per data folder.
+    SingleInstance instance(StorageRepository::defaultRootFolder());
+    if (!instance.isPrimary())
+        return handOverToRunningCopy(instance);
+
+    QCoro::waitFor(setUpServices());
+    if (!loadConfiguration())
+        return 1;
+    // SIGTERM and friends end the run cleanly from here on, also while the
+    // window that says the program cannot start is open.
+    installTerminationHandlers(app);
+    auto &storage = getIt<StorageRepository>();
+    if (const std::optional<int> failed = openCoreStore(storage))
+        return *failed;
+    // One observer for every state holder.
     static AppBlocObserver observer;
     BlocObserver::setInstance(&observer);
-
-    // 11. The player engine's library.
-    const unsigned long mpvApi = mpv_client_api_version();
-    if ((mpvApi >> 16) < 2) {
-        std::fprintf(stderr, "Vantiro Player Pro cannot start: libmpv client API %lu.%lu is too old\n",
-                     mpvApi >> 16, mpvApi & 0xffff);
+    if (!engineLibraryUsable())
         return 1;
-    }
-
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { KeyValueStore::flushAll(); });
 
-    // 12.-13. The window and the application root.
     MyApp root;
     if (!root.start())
         return 1;

@@ -1,50 +1,26 @@
 #include "site.h"
 
-#include "playlist_address.h"
 #include "secure_random.h"
-#include "site_texts.h"
+#include "site_form.h"
 #include "site_style.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
+// Requests of the site: who is visiting (language, session), sign-in and its
+// limits, the form posts and the routes. The pages themselves are written in
+// site_pages.cpp.
 namespace service {
 
+using site::isDeviceKey;
 using site::Lang;
+using site::normalisedMac;
+using site::trimmed;
 
 namespace {
-
-constexpr const char *kSessionCookie = "vantiro_session";
-constexpr const char *kLoginCookie = "vantiro_login";
-constexpr const char *kLangCookie = "vantiro_lang";
-
-std::string escape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return std::string(s);
-}
 
 std::map<std::string, std::string> cookies(const httplib::Request &req)
 {
@@ -64,43 +40,6 @@ std::map<std::string, std::string> cookies(const httplib::Request &req)
     return out;
 }
 
-// "02-ab-cd-ef-12-34", "02abcdef1234" and the like as the player writes it:
-// "02:AB:CD:EF:12:34". Empty when it is not six bytes of hexadecimal.
-std::string normalisedMac(std::string_view text)
-{
-    std::string hex;
-    for (char c : text) {
-        if (c == ':' || c == '-' || c == '.' || c == ' ')
-            continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c)) || hex.size() == 12)
-            return {};
-        hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    if (hex.size() != 12)
-        return {};
-    std::string out;
-    for (int i = 0; i < 6; ++i) {
-        if (i)
-            out += ':';
-        out += hex.substr(static_cast<std::size_t>(i) * 2, 2);
-    }
-    return out;
-}
-
-bool isDeviceKey(const std::string &key)
-{
-    return key.size() == 6 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// User names and passwords go into the address as they are, and the player
-// takes them apart again at "&" and "/" (and stops at "?" or "#").
-bool accountTextOk(const std::string &s)
-{
-    return std::none_of(s.begin(), s.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= 0x20 || c == '&' || c == '?' || c == '#' || c == '/';
-    });
-}
-
 void logLine(const std::string &line)
 {
     std::fprintf(stderr, "vantiro-service: %s\n", line.c_str());
@@ -110,229 +49,6 @@ void redirect(httplib::Response &res, const std::string &to)
 {
     res.status = 303;
     res.set_header("Location", to);
-}
-
-} // namespace
-
-struct Site::Visit {
-    Lang lang = Lang::En;
-    std::string client;
-    std::map<std::string, std::string> cookies;
-    std::string token;
-    std::optional<SessionStore::Session> session;
-};
-
-struct Site::Form {
-    bool xtream = false;
-    std::string name, url, server, username, password, rest;
-    bool isProtected = false;
-    bool keepsPassword = false; // an edited account whose password is left as it was
-    std::map<std::string, std::string> errors; // by field name; "" for the form as a whole
-
-    static Form of(const Playlist &p)
-    {
-        Form f;
-        f.name = p.name;
-        f.isProtected = p.isProtected;
-        if (const auto account = address::splitXtream(p.url)) {
-            f.xtream = true;
-            f.server = account->server;
-            f.username = account->username;
-            f.password = account->password;
-            f.rest = account->rest;
-        } else {
-            f.url = p.url;
-        }
-        return f;
-    }
-
-    // Reads the posted fields; the password of `previous` stays when the
-    // field is left empty on an account that already had one.
-    static Form posted(const httplib::Request &req, const Form *previous)
-    {
-        Form f;
-        f.xtream = req.get_param_value("kind") == "xc";
-        f.name = trimmed(req.get_param_value("name"));
-        f.url = trimmed(req.get_param_value("url"));
-        f.server = trimmed(req.get_param_value("server"));
-        f.username = trimmed(req.get_param_value("username"));
-        f.password = req.get_param_value("password");
-        f.isProtected = req.has_param("protected");
-        if (previous && previous->xtream) {
-            f.rest = previous->rest;
-            if (f.xtream && f.password.empty()) {
-                f.password = previous->password;
-                f.keepsPassword = true;
-            }
-        }
-        return f;
-    }
-
-    bool validate(Lang lang)
-    {
-        const auto length = address::utf8Length(name);
-        if (name.empty() || !length)
-            errors["name"] = site::text(lang, "err_name_empty");
-        else if (*length > address::maxNameCharacters)
-            errors["name"] = site::format(site::text(lang, "err_name_long"), std::to_string(address::maxNameCharacters));
-        const char *addressField = xtream ? "server" : "url";
-        if (!address::isHttpAddress(xtream ? server : url))
-            errors[addressField] = site::text(lang, "err_address");
-        if (xtream) {
-            if (username.empty())
-                errors["username"] = site::text(lang, "err_username");
-            else if (!accountTextOk(username))
-                errors["username"] = site::text(lang, "err_account_chars");
-            if (password.empty())
-                errors["password"] = site::text(lang, "err_password");
-            else if (!accountTextOk(password))
-                errors["password"] = site::text(lang, "err_account_chars");
-        }
-        if (!errors.count(addressField) && playlistUrl().size() > address::maxAddressBytes)
-            errors[addressField] = site::text(lang, "err_address_long");
-        return errors.empty();
-    }
-
-    std::string playlistUrl() const
-    {
-        return xtream ? address::joinXtream({server, username, password, rest}) : url;
-    }
-
-    PlaylistFields fields() const { return {name, playlistUrl(), xtream ? "xc" : "general", isProtected}; }
-};
-
-namespace {
-
-// One page of the site around its main part.
-std::string page(Lang lang, const std::string &title, const std::string &langLink, const std::string &main)
-{
-    std::string out;
-    out.reserve(main.size() + 1024);
-    out += "<!doctype html>\n<html lang=\"";
-    out += site::code(lang);
-    out += "\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    out += escape(title);
-    out += "</title>\n<link rel=\"stylesheet\" href=\"/site.css\">\n</head>\n<body>\n<header class=\"bar\">"
-           "<span class=\"brand\">Vantiro Player Pro</span><nav class=\"langs\">";
-    for (const site::LangInfo &l : site::kLanguages) {
-        out += "<a href=\"";
-        out += escape(langLink + (langLink.find('?') == std::string::npos ? "?" : "&") + "lang=" + l.code);
-        out += "\" lang=\"";
-        out += l.code;
-        out += "\"";
-        if (l.lang == lang)
-            out += " aria-current=\"true\"";
-        out += ">";
-        out += l.label;
-        out += "</a>";
-    }
-    out += "</nav></header>\n<main>\n";
-    out += main;
-    out += "</main>\n</body>\n</html>\n";
-    return out;
-}
-
-void notice(std::string &out, const std::string &text, bool isError)
-{
-    if (text.empty())
-        return;
-    out += isError ? "<p class=\"notice error\" role=\"alert\">" : "<p class=\"notice\" role=\"status\">";
-    out += escape(text);
-    out += "</p>\n";
-}
-
-void hiddenToken(std::string &out, const std::string &token)
-{
-    out += "<input type=\"hidden\" name=\"csrf\" value=\"";
-    out += escape(token);
-    out += "\">\n";
-}
-
-struct Input {
-    std::string id;
-    const char *name;
-    std::string label;
-    std::string value;
-    const char *type = "text";
-    std::string attributes;
-    std::string hint;
-};
-
-void input(std::string &out, const Input &in, const std::map<std::string, std::string> &errors)
-{
-    const auto error = errors.find(in.name);
-    out += "<label for=\"";
-    out += in.id;
-    out += "\">";
-    out += escape(in.label);
-    out += "</label>\n<input id=\"";
-    out += in.id;
-    out += "\" name=\"";
-    out += in.name;
-    out += "\" type=\"";
-    out += in.type;
-    out += "\" value=\"";
-    out += escape(in.value);
-    out += "\" ";
-    out += in.attributes;
-    if (error != errors.end()) {
-        out += " aria-invalid=\"true\" aria-describedby=\"";
-        out += in.id;
-        out += "-error\">\n<p class=\"field-error\" id=\"";
-        out += in.id;
-        out += "-error\">";
-        out += escape(error->second);
-        out += "</p>\n";
-    } else {
-        out += ">\n";
-    }
-    if (!in.hint.empty()) {
-        out += "<p class=\"hint\">";
-        out += escape(in.hint);
-        out += "</p>\n";
-    }
-}
-
-// The fields of a playlist form, for adding (`prefix` "m3u" or "xc") or
-// editing ("edit").
-void playlistFields(std::string &out, Lang lang, const std::string &prefix, const Site::Form &form)
-{
-    const auto id = [&](const char *field) { return prefix + "-" + field; };
-    out += "<input type=\"hidden\" name=\"kind\" value=\"";
-    out += form.xtream ? "xc" : "m3u";
-    out += "\">\n";
-    notice(out, form.errors.count("") ? form.errors.at("") : std::string(), true);
-    input(out, {id("name"), "name", site::text(lang, "playlist_name"), form.name, "text", "maxlength=\"200\" required"},
-          form.errors);
-    if (form.xtream) {
-        input(out, {id("server"), "server", site::text(lang, "url_post"), form.server, "url",
-                    "placeholder=\"http://example.com:8080\" autocomplete=\"off\" required"},
-              form.errors);
-        input(out, {id("username"), "username", site::text(lang, "user_name"), form.username, "text",
-                    "autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\" required"},
-              form.errors);
-        // The password is never written into the page: an edited account
-        // keeps its own unless a new one is typed.
-        input(out, {id("password"), "password", site::text(lang, "password"), std::string(), "password",
-                    form.keepsPassword ? "autocomplete=\"new-password\"" : "autocomplete=\"new-password\" required",
-                    form.keepsPassword ? site::text(lang, "password_keep") : ""},
-              form.errors);
-    } else {
-        input(out, {id("url"), "url", site::text(lang, "address"), form.url, "url",
-                    "placeholder=\"http://example.com/list.m3u\" autocomplete=\"off\" required"},
-              form.errors);
-    }
-    out += "<label class=\"check\"><input type=\"checkbox\" name=\"protected\" id=\"";
-    out += id("protected");
-    out += "\"";
-    if (form.isProtected)
-        out += " checked";
-    out += "> ";
-    out += escape(site::text(lang, "protected"));
-    out += "</label>\n<p class=\"hint\">";
-    out += escape(site::text(lang, "protected_hint"));
-    out += "</p>\n";
 }
 
 void setPageHeaders(httplib::Response &res)
@@ -417,152 +133,6 @@ bool Site::authorisePost(const httplib::Request &req, httplib::Response &res, Vi
         return false;
     }
     return true;
-}
-
-void Site::messagePage(httplib::Response &res, const Visit &v, int status, const char *textKey)
-{
-    std::string main = "<section class=\"panel\">\n";
-    notice(main, site::text(v.lang, textKey), true);
-    main += "<p><a class=\"button\" href=\"/\">";
-    main += escape(site::text(v.lang, "back"));
-    main += "</a></p>\n</section>\n";
-    res.status = status;
-    res.set_content(page(v.lang, site::text(v.lang, "title"), "/", main), "text/html; charset=utf-8");
-}
-
-void Site::signInPage(httplib::Response &res, const Visit &v, const std::string &mac, const std::string &message,
-                      bool isError)
-{
-    // The form's token is kept in a cookie of its own and compared on
-    // sign-in: another site cannot post this form with a key it guesses.
-    std::string loginToken = v.cookies.count(kLoginCookie) ? v.cookies.at(kLoginCookie) : std::string();
-    if (loginToken.size() != 64) {
-        loginToken = randomToken(32);
-        res.set_header("Set-Cookie", cookie(kLoginCookie, loginToken, -1));
-    }
-    std::string main = "<section class=\"panel\">\n<h1>";
-    main += escape(site::text(v.lang, "sign_in_heading"));
-    main += "</h1>\n<p>";
-    main += escape(site::text(v.lang, "sign_in_intro"));
-    main += "</p>\n";
-    notice(main, message, isError);
-    main += "<form method=\"post\" action=\"/login\" class=\"stack\">\n";
-    hiddenToken(main, loginToken);
-    input(main, {"mac", "mac", site::text(v.lang, "mac_address"), mac, "text",
-                 "autocomplete=\"username\" autocapitalize=\"characters\" spellcheck=\"false\" "
-                 "placeholder=\"02:AB:CD:EF:12:34\" required"},
-          {});
-    input(main, {"key", "key", site::text(v.lang, "device_key"), std::string(), "password",
-                 "inputmode=\"numeric\" autocomplete=\"current-password\" maxlength=\"6\" required"
-                 + std::string(mac.empty() ? "" : " autofocus")},
-          {});
-    main += "<button type=\"submit\">";
-    main += escape(site::text(v.lang, "sign_in"));
-    main += "</button>\n</form>\n</section>\n";
-    res.set_content(page(v.lang, site::text(v.lang, "title"), mac.empty() ? "/" : "/?mac=" + mac, main),
-                    "text/html; charset=utf-8");
-}
-
-void Site::devicePage(httplib::Response &res, const Visit &v, const std::string &message, const Form *failedAdd)
-{
-    const std::vector<Playlist> lists = m_store.playlists(v.session->deviceRow);
-    const Lang lang = v.lang;
-    std::string main = "<section class=\"panel device\">\n<h1>";
-    main += escape(site::format(site::text(lang, "device_heading"), v.session->macAddress));
-    main += "</h1>\n<form method=\"post\" action=\"/logout\" class=\"inline\">\n";
-    hiddenToken(main, v.session->formToken);
-    main += "<button type=\"submit\" class=\"secondary\">";
-    main += escape(site::text(lang, "sign_out"));
-    main += "</button></form>\n</section>\n";
-    notice(main, message, false);
-
-    main += "<section class=\"panel\">\n<h2>";
-    main += escape(site::text(lang, "playlists"));
-    main += "</h2>\n<p class=\"hint\">";
-    main += escape(site::text(lang, "player_hint"));
-    main += "</p>\n";
-    if (lists.empty()) {
-        main += "<p class=\"empty\">";
-        main += escape(site::text(lang, "no_playlists"));
-        main += "</p>\n";
-    } else {
-        main += "<ul class=\"playlists\">\n";
-        for (const Playlist &p : lists) {
-            const auto account = address::splitXtream(p.url);
-            const std::string id = std::to_string(p.id);
-            main += "<li class=\"card\" id=\"playlist-" + id + "\">\n<div class=\"title\"><span class=\"name\">";
-            main += escape(p.name);
-            main += "</span>";
-            if (p.isProtected) {
-                main += " <span class=\"badge\">";
-                main += escape(site::text(lang, "protected"));
-                main += "</span>";
-            }
-            main += "</div>\n<div class=\"meta\">";
-            main += escape(site::text(lang, account ? "kind_xc" : "kind_m3u"));
-            if (account) {
-                main += " &middot; ";
-                main += escape(site::format(site::text(lang, "user_label"), account->username));
-            }
-            main += "</div>\n<div class=\"address\">";
-            main += escape(address::masked(p.url));
-            main += "</div>\n<div class=\"actions\"><a class=\"button\" href=\"/edit?id=" + id + "\">";
-            main += escape(site::text(lang, "edit"));
-            main += "</a><a class=\"button danger\" href=\"/delete?id=" + id + "\">";
-            main += escape(site::text(lang, "delete"));
-            main += "</a></div>\n</li>\n";
-        }
-        main += "</ul>\n";
-    }
-    main += "</section>\n";
-
-    main += "<section class=\"panel\">\n<h2>";
-    main += escape(site::text(lang, "add_heading"));
-    main += "</h2>\n";
-    for (const bool xtream : {false, true}) {
-        Form empty;
-        empty.xtream = xtream;
-        const bool failedHere = failedAdd && failedAdd->xtream == xtream;
-        const Form &form = failedHere ? *failedAdd : empty;
-        main += "<details id=\"add-";
-        main += xtream ? "xc" : "m3u";
-        main += "\"";
-        if (failedHere || (!failedAdd && !xtream && lists.empty()))
-            main += " open";
-        main += "><summary>";
-        main += escape(site::text(lang, xtream ? "add_xc" : "add_m3u"));
-        main += "</summary>\n<form method=\"post\" action=\"/add\" class=\"stack\">\n";
-        hiddenToken(main, v.session->formToken);
-        playlistFields(main, lang, xtream ? "xc" : "m3u", form);
-        main += "<button type=\"submit\">";
-        main += escape(site::text(lang, "add_playlist"));
-        main += "</button>\n</form>\n</details>\n";
-    }
-    main += "</section>\n";
-    res.set_content(page(lang, site::text(lang, "title"), "/", main), "text/html; charset=utf-8");
-}
-
-void Site::editForm(httplib::Response &res, const Visit &v, const Playlist &p, const Form &form)
-{
-    const Lang lang = v.lang;
-    const std::string id = std::to_string(p.id);
-    std::string main = "<section class=\"panel\">\n<h1>";
-    main += escape(site::text(lang, "edit_heading"));
-    main += "</h1>\n<p class=\"meta\">";
-    main += escape(site::text(lang, form.xtream ? "kind_xc" : "kind_m3u"));
-    main += " &middot; <a href=\"/edit?id=" + id + "&amp;kind=" + (form.xtream ? "m3u" : "xc") + "\">";
-    main += escape(site::text(lang, form.xtream ? "switch_to_m3u" : "switch_to_xc"));
-    main += "</a></p>\n<form method=\"post\" action=\"/edit\" class=\"stack\">\n";
-    hiddenToken(main, v.session->formToken);
-    main += "<input type=\"hidden\" name=\"id\" value=\"" + id + "\">\n";
-    playlistFields(main, lang, "edit", form);
-    main += "<div class=\"actions\"><button type=\"submit\">";
-    main += escape(site::text(lang, "save"));
-    main += "</button><a class=\"button secondary\" href=\"/\">";
-    main += escape(site::text(lang, "cancel"));
-    main += "</a></div>\n</form>\n</section>\n";
-    res.set_content(page(lang, site::text(lang, "edit_heading"), "/edit?id=" + id, main),
-                    "text/html; charset=utf-8");
 }
 
 void Site::home(const httplib::Request &req, httplib::Response &res)
@@ -724,31 +294,6 @@ void Site::edit(const httplib::Request &req, httplib::Response &res)
     redirect(res, "/?done=saved");
 }
 
-void Site::deletePage(const httplib::Request &req, httplib::Response &res)
-{
-    const Visit v = visit(req, res);
-    if (!authorisePage(res, v))
-        return;
-    const std::optional<Playlist> p = requestedPlaylist(req, v);
-    if (!p)
-        return messagePage(res, v, 404, "err_not_found");
-    const Lang lang = v.lang;
-    std::string main = "<section class=\"panel\">\n<h1>";
-    main += escape(site::text(lang, "delete_heading"));
-    main += "</h1>\n<p>";
-    main += escape(site::format(site::text(lang, "delete_question"), p->name));
-    main += "</p>\n<form method=\"post\" action=\"/delete\" class=\"actions\">\n";
-    hiddenToken(main, v.session->formToken);
-    main += "<input type=\"hidden\" name=\"id\" value=\"" + std::to_string(p->id) + "\">\n";
-    main += "<button type=\"submit\" class=\"danger\">";
-    main += escape(site::text(lang, "delete"));
-    main += "</button><a class=\"button secondary\" href=\"/\">";
-    main += escape(site::text(lang, "cancel"));
-    main += "</a>\n</form>\n</section>\n";
-    res.set_content(page(lang, site::text(lang, "delete_heading"), "/delete?id=" + std::to_string(p->id), main),
-                    "text/html; charset=utf-8");
-}
-
 void Site::remove(const httplib::Request &req, httplib::Response &res)
 {
     Visit v = visit(req, res);
@@ -763,6 +308,17 @@ void Site::remove(const httplib::Request &req, httplib::Response &res)
     if (result != DeviceStore::Result::Ok)
         return messagePage(res, v, 500, "err_storage");
     redirect(res, "/?done=deleted");
+}
+
+void Site::deletePage(const httplib::Request &req, httplib::Response &res)
+{
+    const Visit v = visit(req, res);
+    if (!authorisePage(res, v))
+        return;
+    const std::optional<Playlist> p = requestedPlaylist(req, v);
+    if (!p)
+        return messagePage(res, v, 404, "err_not_found");
+    deleteQuestion(res, v, *p);
 }
 
 void Site::registerRoutes(httplib::Server &server)
@@ -785,6 +341,5 @@ void Site::registerRoutes(httplib::Server &server)
         res.set_content(site::styleSheet(), "text/css; charset=utf-8");
     });
 }
-
 
 } // namespace service

@@ -4,6 +4,10 @@
 #include "device_store.h"
 #include "session_store.h"
 
+#include "site_texts.h"
+
+#include <map>
+#include <optional>
 #include <string>
 
 namespace httplib {
@@ -41,7 +45,19 @@ public:
     struct Form;
 
 private:
-    struct Visit;
+    // Who is asking: the page language, the client address sign-in limits
+    // count against, the cookies and the session they name, if still open.
+    struct Visit {
+        site::Lang lang = site::Lang::En;
+        std::string client;
+        std::map<std::string, std::string> cookies;
+        std::string token;
+        std::optional<SessionStore::Session> session;
+    };
+
+    static constexpr const char *kSessionCookie = "vantiro_session";
+    static constexpr const char *kLoginCookie = "vantiro_login";
+    static constexpr const char *kLangCookie = "vantiro_lang";
 
     Visit visit(const httplib::Request &req, httplib::Response &res);
     void home(const httplib::Request &req, httplib::Response &res);
@@ -64,6 +80,7 @@ private:
                     bool isError);
     void devicePage(httplib::Response &res, const Visit &v, const std::string &notice, const Form *failedAdd);
     void editForm(httplib::Response &res, const Visit &v, const Playlist &p, const Form &form);
+    void deleteQuestion(httplib::Response &res, const Visit &v, const Playlist &p);
     void messagePage(httplib::Response &res, const Visit &v, int status, const char *textKey);
     std::string cookie(const std::string &name, const std::string &value, long maxAge) const;
 

@@ -289,110 +289,94 @@ private:
     QStringEncoder m_encoder{QStringEncoder::Utf8};
 };
 
-template <typename Ch>
-XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
-                       const CatalogueMarks &marks, const VirtualTitles &titles)
+// Walks the outer list of an answer: a byte order mark in front, "[", the
+// elements apart by commas, "]" and nothing after it but blanks. Each
+// element's text (from `start`, `length` characters) goes to `element`.
+// Throws ListError where the list itself is malformed.
+template <typename Ch, typename OnElement>
+void forEachElement(const Ch *s, std::size_t n, OnElement &&element)
 {
-    XtreamListResult result;
-    Context context{marks, {}, {}, {}};
-    if (which == XtreamList::movies)
-        context.progress = CatalogueMarks::indexProgress(marks.continueMovies);
-    simdjson::dom::parser parser;
-    ElementBuffer buffer;
-
-    try {
-        std::size_t i = 0;
-        auto skip = [&] {
-            while (i < n && isSpace(s[i]))
-                ++i;
-        };
-        // A byte order mark in front of the list is not part of it.
-        if constexpr (sizeof(Ch) == 1) {
-            if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0)
-                i = 3;
-        } else {
-            if (n >= 1 && s[0] == Ch(0xFEFF))
-                i = 1;
-        }
-        skip();
-        if (i >= n || s[i] != Ch('['))
-            throw ListError("the answer is not a list");
-        ++i;
-        skip();
-        bool first = true;
-        while (true) {
-            if (i >= n)
-                throw ListError("the list is not closed");
-            if (s[i] == Ch(']') && first) {
-                ++i;
-                break;
-            }
-            const std::size_t start = i;
-            i = valueEnd(s, n, i);
-            const std::string_view bytes = buffer.load(s + start, i - start);
-            simdjson::dom::element element;
-            if (const auto error = parser.parse(bytes.data(), bytes.size(), false).get(element);
-                error != simdjson::SUCCESS)
-                throw ListError(std::string("element ") + std::to_string(result.size)
-                                + " is not JSON: " + simdjson::error_message(error));
-            ++result.size;
-            try {
-                simdjson::dom::object object;
-                if (element.get_object().get(object) != simdjson::SUCCESS)
-                    throw ModelError("a list element is not an object");
-                switch (which) {
-                case XtreamList::movieCategories:
-                case XtreamList::seriesCategories:
-                case XtreamList::channelCategories:
-                    result.categories.append(CategoryModel::fromJson(CategoryMap(object, context)));
-                    break;
-                case XtreamList::movies:
-                case XtreamList::series: {
-                    ContentPtr record = ContentModel::fromJson(ContentMap(
-                        object, context, which == XtreamList::movies ? kMovieKeys : kSeriesKeys));
-                    record->packTexts(context.pack);
-                    result.contents.append(std::move(record));
-                    break;
-                }
-                case XtreamList::channels: {
-                    ChannelPtr record = ChannelModel::fromJson(ChannelMap(object, context));
-                    record->packTexts(context.pack);
-                    result.channels.append(std::move(record));
-                    break;
-                }
-                }
-            } catch (const std::exception &e) {
-                if (result.skipped++ < XtreamListResult::kMaxNotes)
-                    result.skippedNotes << QStringLiteral("element %1: %2")
-                                               .arg(result.size - 1)
-                                               .arg(QString::fromUtf8(e.what()));
-            }
-            first = false;
-            skip();
-            if (i < n && s[i] == Ch(',')) {
-                ++i;
-                skip();
-                continue;
-            }
-            if (i < n && s[i] == Ch(']')) {
-                ++i;
-                break;
-            }
-            throw ListError("the list is malformed");
-        }
-        skip();
-        if (i != n)
-            throw ListError("text after the end of the list");
-    } catch (const ListError &e) {
-        result = XtreamListResult();
-        result.error = QString::fromUtf8(e.what());
-        return result;
+    std::size_t i = 0;
+    auto skip = [&] {
+        while (i < n && isSpace(s[i]))
+            ++i;
+    };
+    if constexpr (sizeof(Ch) == 1) {
+        if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0)
+            i = 3;
+    } else {
+        if (n >= 1 && s[0] == Ch(0xFEFF))
+            i = 1;
     }
+    skip();
+    if (i >= n || s[i] != Ch('['))
+        throw ListError("the answer is not a list");
+    ++i;
+    skip();
+    bool first = true;
+    while (true) {
+        if (i >= n)
+            throw ListError("the list is not closed");
+        if (s[i] == Ch(']') && first) {
+            ++i;
+            break;
+        }
+        const std::size_t start = i;
+        i = valueEnd(s, n, i);
+        element(start, i - start);
+        first = false;
+        skip();
+        if (i < n && s[i] == Ch(',')) {
+            ++i;
+            skip();
+            continue;
+        }
+        if (i < n && s[i] == Ch(']')) {
+            ++i;
+            break;
+        }
+        throw ListError("the list is malformed");
+    }
+    skip();
+    if (i != n)
+        throw ListError("text after the end of the list");
+}
 
-    result.validList = true;
-    result.built = true;
-    result.contents.squeeze();
-    result.channels.squeeze();
+// Builds the record of one list element and adds it to `result`. Throws
+// (ModelError and the like) when the element is not a record of the list's
+// kind; the caller skips it.
+void addRecord(XtreamList which, simdjson::dom::element element, Context &context,
+               XtreamListResult &result)
+{
+    simdjson::dom::object object;
+    if (element.get_object().get(object) != simdjson::SUCCESS)
+        throw ModelError("a list element is not an object");
+    switch (which) {
+    case XtreamList::movieCategories:
+    case XtreamList::seriesCategories:
+    case XtreamList::channelCategories:
+        result.categories.append(CategoryModel::fromJson(CategoryMap(object, context)));
+        break;
+    case XtreamList::movies:
+    case XtreamList::series: {
+        ContentPtr record = ContentModel::fromJson(
+            ContentMap(object, context, which == XtreamList::movies ? kMovieKeys : kSeriesKeys));
+        record->packTexts(context.pack);
+        result.contents.append(std::move(record));
+        break;
+    }
+    case XtreamList::channels: {
+        ChannelPtr record = ChannelModel::fromJson(ChannelMap(object, context));
+        record->packTexts(context.pack);
+        result.channels.append(std::move(record));
+        break;
+    }
+    }
+}
+
+// The categories the program adds in front of a category list.
+void addVirtualCategoriesOf(XtreamList which, XtreamListResult &result, const VirtualTitles &titles)
+{
     switch (which) {
     case XtreamList::movieCategories:
         addVirtualCategories(result.categories, VirtualCategory::continueWatching,
@@ -409,6 +393,48 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
     default:
         break;
     }
+}
+
+template <typename Ch>
+XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
+                       const CatalogueMarks &marks, const VirtualTitles &titles)
+{
+    XtreamListResult result;
+    Context context{marks, {}, {}, {}};
+    if (which == XtreamList::movies)
+        context.progress = CatalogueMarks::indexProgress(marks.continueMovies);
+    simdjson::dom::parser parser;
+    ElementBuffer buffer;
+
+    try {
+        forEachElement(s, n, [&](std::size_t start, std::size_t length) {
+            const std::string_view bytes = buffer.load(s + start, length);
+            simdjson::dom::element element;
+            if (const auto error = parser.parse(bytes.data(), bytes.size(), false).get(element);
+                error != simdjson::SUCCESS)
+                throw ListError(std::string("element ") + std::to_string(result.size)
+                                + " is not JSON: " + simdjson::error_message(error));
+            ++result.size;
+            try {
+                addRecord(which, element, context, result);
+            } catch (const std::exception &e) {
+                if (result.skipped++ < XtreamListResult::kMaxNotes)
+                    result.skippedNotes << QStringLiteral("element %1: %2")
+                                               .arg(result.size - 1)
+                                               .arg(QString::fromUtf8(e.what()));
+            }
+        });
+    } catch (const ListError &e) {
+        result = XtreamListResult();
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    }
+
+    result.validList = true;
+    result.built = true;
+    result.contents.squeeze();
+    result.channels.squeeze();
+    addVirtualCategoriesOf(which, result, titles);
     return result;
 }
 

@@ -1,9 +1,7 @@
 #include "repositories/storage/key_value_store.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,15 +13,13 @@
 #include <chrono>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "logger_setup.h"
+#include "repositories/storage/store_file.h"
 
 namespace {
+
+using store_file::check;
+using store_file::SqliteFailure;
 
 std::mutex g_registryMutex;
 std::vector<std::weak_ptr<KeyValueStore>> &registry()
@@ -34,88 +30,8 @@ std::vector<std::weak_ptr<KeyValueStore>> &registry()
 
 const auto &log() { return vlog::Logger::get(QStringLiteral("KeyValueStore")); }
 
-// How long a writer waits for another process that holds the file.
-constexpr int kBusyTimeoutMs = 5000;
 // Tries left for pending values when the store closes on a failing file.
 constexpr int kTriesOnClose = 3;
-
-// A failed SQLite call: its result code and SQLite's own message.
-struct SqliteFailure {
-    int rc;
-    QString message;
-};
-
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw SqliteFailure{rc, QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                                             QString::fromUtf8(sqlite3_errmsg(db)))};
-}
-
-// The file is there but is no usable database: it is moved aside, not fixed.
-bool isDamage(int rc)
-{
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// The stores hold addresses with passwords: nobody but the owner may read
-// them. Bits are only taken away, never added, so a folder made read-only on
-// purpose stays so.
-void keepPrivate(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    const QByteArray p = QFile::encodeName(path);
-    if (::stat(p.constData(), &st) == 0 && (st.st_mode & 077) != 0)
-        ::chmod(p.constData(), st.st_mode & 07700);
-#else
-    Q_UNUSED(path);
-#endif
-}
-
-void prepareFolder(const QString &folder)
-{
-    const QFileInfo info(folder);
-    if (info.exists() && !info.isDir())
-        throw StorageError(QStringLiteral("%1 is not a folder").arg(folder));
-    if (!info.exists()) {
-        if (!QDir().mkpath(folder))
-            throw StorageError(QStringLiteral("cannot create the data folder %1").arg(folder));
-    }
-    keepPrivate(folder);
-}
-
-// Creates an empty store file readable by its owner only; SQLite gives its
-// -wal and -shm files the same mode.
-void createPrivateFile(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray p = QFile::encodeName(path);
-    const int fd = ::open(p.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-#else
-    Q_UNUSED(path);
-#endif
-}
-
-// Moves a damaged store (and its write-ahead log) to "<path>.broken-<date>".
-QString moveAside(const QString &path)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".broken-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
-    if (!QDir().rename(path, target))
-        throw StorageError(QStringLiteral("%1 is damaged and cannot be moved aside").arg(path));
-    // A log left by the damaged file must not be played into the fresh one.
-    const QString wal = path + QStringLiteral("-wal");
-    if (QFileInfo::exists(wal) && !QDir().rename(wal, target + QStringLiteral("-wal")))
-        QFile::remove(wal);
-    QFile::remove(path + QStringLiteral("-shm"));
-    return target;
-}
 
 std::chrono::milliseconds retryDelay(int failures)
 {
@@ -139,73 +55,9 @@ KeyValueStore::KeyValueStore(QString name, QString path)
 {
 }
 
-namespace {
-
-struct Loaded {
-    sqlite3 *db = nullptr;
-    bool readOnly = false;
-};
-
-// Opens the file and hands every row to `row`. Throws SqliteFailure; the
-// handle is closed again on failure.
-Loaded loadFile(const QString &path,
-                       const std::function<void(QString, bool, const char *, int)> &row)
-{
-    createPrivateFile(path);
-    keepPrivate(path);
-    keepPrivate(path + QStringLiteral("-wal"));
-    keepPrivate(path + QStringLiteral("-shm"));
-    Loaded loaded;
-    const QByteArray pathBytes = QFile::encodeName(path);
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(pathBytes.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
-    if (rc != SQLITE_OK) {
-        SqliteFailure failure{rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("?")};
-        sqlite3_close(db);
-        throw failure;
-    }
-    try {
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        loaded.readOnly = sqlite3_db_readonly(db, "main") == 1;
-        if (!loaded.readOnly) {
-            check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
-                               nullptr, nullptr),
-                  db, "pragma");
-            check(sqlite3_exec(db,
-                               "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, "
-                               "is_list INTEGER NOT NULL DEFAULT 0, value TEXT NOT NULL)",
-                               nullptr, nullptr, nullptr),
-                  db, "create table");
-        }
-        sqlite3_stmt *stmt = nullptr;
-        int step = sqlite3_prepare_v2(db, "SELECT key, is_list, value FROM kv", -1, &stmt, nullptr);
-        // A read-only file that never held a value has no table: it is empty.
-        if (!(loaded.readOnly && step != SQLITE_OK && (step & 0xff) == SQLITE_ERROR)) {
-            check(step, db, "select");
-            while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-                const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-                const auto *v = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2));
-                row(QString::fromUtf8(k), sqlite3_column_int(stmt, 1) != 0, v,
-                    sqlite3_column_bytes(stmt, 2));
-            }
-            sqlite3_finalize(stmt);
-            check(step, db, "read");
-        }
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    loaded.db = db;
-    return loaded;
-}
-
-} // namespace
-
 std::shared_ptr<KeyValueStore> KeyValueStore::open(const QString &folder, const QString &name)
 {
-    prepareFolder(folder);
+    store_file::prepareFolder(folder);
     const QString path = QDir(folder).filePath(fileNameFor(name));
     std::shared_ptr<KeyValueStore> store(new KeyValueStore(name, path));
 
@@ -217,23 +69,23 @@ std::shared_ptr<KeyValueStore> KeyValueStore::open(const QString &folder, const 
     };
     const auto load = [&] {
         store->m_values.clear();
-        const Loaded loaded = loadFile(path, row);
+        const store_file::Loaded loaded = store_file::loadFile(path, row);
         store->m_db = loaded.db;
         store->m_readOnly = loaded.readOnly;
     };
 
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        store->m_setAside = moveAside(path);
+        store->m_setAside = store_file::moveAside(path);
         log().warning(QStringLiteral("store %1: a folder stood in place of its file; moved to %2")
                           .arg(name, store->m_setAside));
     }
     try {
         load();
     } catch (const SqliteFailure &first) {
-        if (!isDamage(first.rc))
+        if (!store_file::isDamage(first.rc))
             throw StorageError(QStringLiteral("cannot open %1: %2").arg(path, first.message));
-        store->m_setAside = moveAside(path);
+        store->m_setAside = store_file::moveAside(path);
         log().warning(QStringLiteral("store %1 is damaged (%2); moved to %3, starting afresh")
                           .arg(name, first.message, store->m_setAside));
         try {
