@@ -5,7 +5,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "blocs/bloc_context.h"
 #include "blocs/user/user_bloc.h"
 #include "content_env.h"
 #include "repositories/data_encode/data_encode_repository.h"
@@ -75,8 +74,7 @@ private slots:
         QFETCH(bool, xtream);
         address.replace(QStringLiteral("{S}"), S());
         serverUrl.replace(QStringLiteral("{S}"), S());
-        BlocContext context;
-        QCOMPARE(QCoro::waitFor(m_playlists->checkIsXtreme(&context, address)), xtream);
+        QCOMPARE(QCoro::waitFor(m_playlists->checkIsXtreme(address)), xtream);
         const auto &open = openPlaylist();
         QCOMPARE(open.serverUrl, serverUrl);
         QCOMPARE(open.username, username);
@@ -87,13 +85,15 @@ private slots:
     // What a login answer means: an account (its expiry as text or number),
     // a refusal, an address that is no panel (plain list), or a provider
     // that failed just now (which must not turn the account into a list).
+    // "earlier": the login found no expiry, so the account state keeps the
+    // date it had.
     void loginAnswers_data()
     {
         using Reply = testsupport::FaultServer::Reply;
         using M = testsupport::FaultServer::Mode;
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<int>("outcome"); // LoginOutcome
-        QTest::addColumn<QString>("expireAt"); // the account state afterwards
+        QTest::addColumn<QString>("expireAt"); // the expiry the login found
         const int account = int(LoginOutcome::account), refused = int(LoginOutcome::refused),
                   notPanel = int(LoginOutcome::notPanel), down = int(LoginOutcome::unreachable);
 
@@ -123,42 +123,31 @@ private slots:
         QFETCH(testsupport::FaultServer::Reply, reply);
         QFETCH(int, outcome);
         QFETCH(QString, expireAt);
-        BlocContext context;
-        UserBloc &user = context.read<UserBloc>();
-        user.setSettleDelayMs(1);
-        user.updateExpired(QStringLiteral("earlier"));
-        QSignalSpy idle(&user, &BlocBase::idle);
-        QVERIFY(idle.wait());
-
         testsupport::FaultServer panel;
         panel.route(QStringLiteral("/player_api.php"), reply);
         m_playlists->http().setTimeoutMs(500);
         m_playlists->http().setDeadlineMs(1000);
         openPlaylist().apiBaseUrl = panel.baseUrl() + QStringLiteral("/player_api.php?username=u&password=p");
-        QCOMPARE(int(QCoro::waitFor(m_playlists->tryLogin(&context))), outcome);
+        const LoginResult result = QCoro::waitFor(m_playlists->tryLogin());
         m_playlists->http().setTimeoutMs(HttpClient::kReceiveTimeoutMs);
         m_playlists->http().setDeadlineMs(HttpClient::kDeadlineMs);
-        if (user.pendingHandlers() > 0)
-            QVERIFY(idle.wait());
-        QCOMPARE(user.state().expireAt, expireAt);
+        QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(result.expireAt.value_or(QStringLiteral("earlier")), expireAt);
     }
 
     void panelAccounts()
     {
-        BlocContext context;
-        UserBloc &user = context.read<UserBloc>();
-        QSignalSpy idle(&user, &BlocBase::idle);
-        // An account without expiry answers null: logged in, state untouched.
-        QVERIFY(QCoro::waitFor(m_playlists->checkIsXtreme(&context, S() + "/get.php?username=unlimited&password=unlimited")));
-        QCOMPARE(user.pendingHandlers(), 0);
-        QVERIFY(user.state().status == UserProcessStatus::INIT);
+        // An account without expiry answers null: logged in, no expiry.
+        m_playlists->setOpenPlaylistAddress(S() + "/get.php?username=unlimited&password=unlimited");
+        LoginResult result = QCoro::waitFor(m_playlists->tryLogin());
+        QVERIFY(result.loggedIn());
+        QVERIFY(!result.expireAt);
         // The demo account has one.
-        QVERIFY(QCoro::waitFor(m_playlists->checkIsXtreme(&context, S() + "/get.php?username=demo&password=demo")));
-        QVERIFY(idle.wait());
-        QVERIFY(user.state().status == UserProcessStatus::EXPIRE_UPDATED);
-        QVERIFY(user.state().expireAt.toLongLong() > QDateTime::currentSecsSinceEpoch());
-        // A login without a state holder to tell still works.
-        QVERIFY(QCoro::waitFor(m_playlists->login(nullptr)));
+        QVERIFY(QCoro::waitFor(m_playlists->checkIsXtreme(S() + "/get.php?username=demo&password=demo")));
+        result = QCoro::waitFor(m_playlists->tryLogin());
+        QCOMPARE(int(result.outcome), int(LoginOutcome::account));
+        QVERIFY(result.expireAt && result.expireAt->toLongLong() > QDateTime::currentSecsSinceEpoch());
+        QVERIFY(QCoro::waitFor(m_playlists->login()));
     }
 
     void accountStatePublishesTwice()

@@ -14,7 +14,7 @@
 #include <sqlite3.h>
 
 #include "repositories/data_encode/transport_alphabet.h"
-#include "repositories/playlist/playlist_repository.h"
+#include "blocs/playlist/opening_flow.h"
 #include "shared/navigation/navigator.h"
 #include "state/state_env.h"
 #include "support/devserver.h"
@@ -237,11 +237,11 @@ void TestService::playersClientRegistersAndEdits()
     appValues().serviceBaseUrl = svc.baseUrl();
     appValues().deviceId = QStringLiteral("WINDOWS-état-設備-1");
     Navigator::instance().replaceAll(QStringLiteral("SplashScreen"));
-    auto &repo = getIt<PlaylistRepository>();
-    repo.setHomeDelayMs(0);
+    auto &flow = env.context->read<OpeningFlow>();
+    OpeningFlow::setHomeDelayMs(0);
 
     // The start opens the device's one playlist; the opening ends with its catalogue.
-    QCoro::waitFor(repo.load(env.context.get()));
+    QCoro::waitFor(flow.load());
     QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(), QStringLiteral("ContentProcessStatus.LOADED"), 30000);
     env.settle();
     QCOMPARE(env.playlists().state().playlistsOrEmpty().size(), 1);
@@ -250,15 +250,15 @@ void TestService::playersClientRegistersAndEdits()
     QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(appValues().deviceKey).hasMatch());
     const QString welcome = env.playlists().state().playlistsOrEmpty().first()->id;
 
-    QVERIFY(QCoro::waitFor(repo.editPlaylist(env.context.get(), QString(), QStringLiteral("Mine"),
+    QVERIFY(QCoro::waitFor(flow.editPlaylist(QString(), QStringLiteral("Mine"),
                                              m_media.m3uPlaylistUrl(), QStringLiteral("general"))));
     env.settle();
     const QString mine = env.playlists().state().playlistsOrEmpty().last()->id;
-    QVERIFY(QCoro::waitFor(repo.editPlaylist(env.context.get(), mine, QStringLiteral("Renommée"),
+    QVERIFY(QCoro::waitFor(flow.editPlaylist(mine, QStringLiteral("Renommée"),
                                              m_media.xtreamPlaylistUrl(), QStringLiteral("xc"))));
     env.settle();
     // Deleting the open playlist opens its neighbour.
-    QVERIFY(QCoro::waitFor(repo.deletePlaylist(env.context.get(), welcome)));
+    QVERIFY(QCoro::waitFor(flow.deletePlaylist(welcome)));
     QTRY_COMPARE_WITH_TIMEOUT(env.playlists().selectedPlaylistId(), mine, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(env.storage().currentPlaylistStoreName(), mine, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(), QStringLiteral("ContentProcessStatus.LOADED"), 30000);

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "repositories/playlist/playlist_repository.h"
+#include "blocs/playlist/opening_flow.h"
 #include "repositories/util/util_repository.h"
 #include "shared/navigation/navigator.h"
 #include "support/devserver.h"
@@ -148,7 +148,7 @@ private slots:
         if (!stored.isEmpty())
             env.storage().saveCoreData(QStringLiteral("language-code"), stored);
         const QJsonObject data{{QStringLiteral("languages"), QJsonDocument::fromJson(languages).array()}};
-        QCoro::waitFor(getIt<PlaylistRepository>().loadData(env.context.get(), data));
+        QCoro::waitFor(env.context->read<OpeningFlow>().loadData(data));
         QCOMPARE(appValues().selectedLanguageCode, chosen);
         QCOMPARE(env.storage().getCoreData(QStringLiteral("language-code")), chosen);
         QCOMPARE(UtilRepository::getText(QStringLiteral("live"), QStringLiteral("Live")), live);
@@ -164,7 +164,7 @@ private slots:
         env.storage().saveCoreData(QStringLiteral("language-code"), QStringLiteral("fr"));
         appValues().selectedLanguageCode = QStringLiteral("fr");
         LanguageStrings::setData({{QStringLiteral("live"), QStringLiteral("Direct")}});
-        QCoro::waitFor(getIt<PlaylistRepository>().loadData(env.context.get(), object(R"({"device_key":"1"})")));
+        QCoro::waitFor(env.context->read<OpeningFlow>().loadData(object(R"({"device_key":"1"})")));
         QCOMPARE(env.storage().getCoreListData(), kept);
         QCOMPARE(appValues().selectedLanguageCode, QStringLiteral("fr"));
         QCOMPARE(UtilRepository::getText(QStringLiteral("live"), QStringLiteral("Live")), QStringLiteral("Direct"));
@@ -177,8 +177,8 @@ private slots:
         const QString url = m_server.baseUrl() + QStringLiteral("/lists/demo.m3u");
         QJsonArray urls{QJsonObject{{"id", 1}, {"name", "no address"}},
                         QJsonObject{{"id", 2}, {"name", "ok"}, {"url", url}}};
-        getIt<PlaylistRepository>().setHomeDelayMs(10);
-        QCoro::waitFor(getIt<PlaylistRepository>().loadData(env.context.get(), QJsonObject{{"urls", urls}}));
+        OpeningFlow::setHomeDelayMs(10);
+        QCoro::waitFor(env.context->read<OpeningFlow>().loadData(QJsonObject{{"urls", urls}}));
         env.settle();
         QCOMPARE(env.playlists().state().playlistsOrEmpty().size(), 1);
         QCOMPARE(env.playlists().selectedPlaylistId(), QStringLiteral("2"));
@@ -209,7 +209,7 @@ private slots:
         env.playlists().updatePlayList(PlayListList{playlist("a", url), playlist("b", url),
                                                     playlist("c", url + QStringLiteral("?output=m3u8"))});
         env.settle();
-        QCoro::waitFor(getIt<PlaylistRepository>().select(env.context.get(), given, false));
+        QCoro::waitFor(env.context->read<OpeningFlow>().select(given, false));
         env.settle();
         QCOMPARE(env.storage().getCoreData(QStringLiteral("recent-playlist-id")), opened);
         QCOMPARE(env.storage().currentPlaylistStoreName(), opened);
@@ -227,7 +227,7 @@ private slots:
         bool refused = false;
         auto attempt = [&]() -> QCoro::Task<> {
             try {
-                QCoro::Task<> opening = getIt<PlaylistRepository>().select(env.context.get(), QString(), true);
+                QCoro::Task<> opening = env.context->read<OpeningFlow>().select(QString(), true);
                 co_await opening;
             } catch (const std::runtime_error &) {
                 refused = true;

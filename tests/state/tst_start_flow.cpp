@@ -14,7 +14,7 @@
 
 #include "blocs/user/user_bloc.h"
 #include "repositories/net/http_client.h"
-#include "repositories/playlist/playlist_repository.h"
+#include "blocs/playlist/opening_flow.h"
 #include "repositories/storage/key_value_store.h"
 #include "repositories/util/util_repository.h"
 #include "shared/navigation/dialog_host.h"
@@ -88,12 +88,11 @@ private:
     // selected and opened by the add itself.
     QStringList addPlaylists(Env &env, int count)
     {
-        auto &repo = getIt<PlaylistRepository>();
+        auto &flow = env.context->read<OpeningFlow>();
         QStringList added;
         for (int i = 0; i < count; ++i) {
-            const bool ok = QCoro::waitFor(repo.editPlaylist(
-                env.context.get(), QString(), QStringLiteral("List %1").arg(i), m3uUrl(),
-                QStringLiteral("general")));
+            const bool ok = QCoro::waitFor(flow.editPlaylist(
+                QString(), QStringLiteral("List %1").arg(i), m3uUrl(), QStringLiteral("general")));
             if (!ok)
                 return {};
             env.settle();
@@ -120,10 +119,10 @@ private slots:
         auto &navigator = Navigator::instance();
         navigator.replaceAll(QStringLiteral("SplashScreen"));
 
-        auto &repo = getIt<PlaylistRepository>();
-        repo.setHomeDelayMs(300);
+        auto &flow = env.context->read<OpeningFlow>();
+        OpeningFlow::setHomeDelayMs(300);
         QSignalSpy screens(&navigator, &Navigator::replacedAll);
-        repo.load(env.context.get()); // not awaited, as the splash screen does
+        flow.load(); // not awaited, as the splash screen does
 
         QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(), QStringLiteral("ContentProcessStatus.LOADED"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(navigator.currentScreen(), QStringLiteral("HomeScreen"), 10000);
@@ -172,7 +171,7 @@ private slots:
 
         // Add: a second device playlist does not change the selection.
         const QList<PlayListModelPtr> before = lists.playlistsOrEmpty();
-        QVERIFY(QCoro::waitFor(repo.editPlaylist(env.context.get(), QString(),
+        QVERIFY(QCoro::waitFor(flow.editPlaylist(QString(),
                                                  QStringLiteral("Mine"), m3uUrl(),
                                                  QStringLiteral("general"))));
         env.settle();
@@ -184,7 +183,7 @@ private slots:
         const QString mine = now.last()->id;
 
         // Edit: the entry is replaced in place.
-        QVERIFY(QCoro::waitFor(repo.editPlaylist(env.context.get(), mine,
+        QVERIFY(QCoro::waitFor(flow.editPlaylist(mine,
                                                  QStringLiteral("Renamed"), m3uUrl(),
                                                  QStringLiteral("general"))));
         env.settle();
@@ -193,7 +192,7 @@ private slots:
         QCOMPARE(now.last()->title, QStringLiteral("Renamed"));
 
         // Edit of a playlist the device does not have: refused, list unchanged.
-        QVERIFY(!QCoro::waitFor(repo.editPlaylist(env.context.get(), QStringLiteral("987654"),
+        QVERIFY(!QCoro::waitFor(flow.editPlaylist(QStringLiteral("987654"),
                                                   QStringLiteral("Ghost"), m3uUrl(),
                                                   QStringLiteral("general"))));
         env.settle();
@@ -226,11 +225,11 @@ private slots:
         Env env;
         appValues().serviceBaseUrl = m_plain.baseUrl();
         appValues().deviceId = newDeviceId();
-        auto &repo = getIt<PlaylistRepository>();
+        auto &flow = env.context->read<OpeningFlow>();
         auto &navigator = Navigator::instance();
         navigator.replaceAll(QStringLiteral("SplashScreen"));
         QSignalSpy alerts(&DialogHost::instance(), &DialogHost::alertRequested);
-        QCoro::waitFor(repo.load(env.context.get())); // a new device: no playlists
+        QCoro::waitFor(flow.load()); // a new device: no playlists
         // Nothing to open: the playlist screen over the home screen, with a notice.
         QTRY_COMPARE(navigator.screens(),
                      QStringList({QStringLiteral("HomeScreen"), QStringLiteral("PlaylistScreen")}));
@@ -255,7 +254,7 @@ private slots:
         env.settle();
 
         QSignalSpy spy(&env.playlists(), &BlocBase::stateChanged);
-        QVERIFY(QCoro::waitFor(repo.deletePlaylist(env.context.get(), added.at(deleted))));
+        QVERIFY(QCoro::waitFor(flow.deletePlaylist(added.at(deleted))));
         env.settle();
 
         QStringList left = added;
@@ -273,7 +272,7 @@ private slots:
         // The device service no longer has it: a second delete is refused
         // and changes nothing.
         const PlayListList kept = env.playlists().state().playlistsOrEmpty();
-        QVERIFY(!QCoro::waitFor(repo.deletePlaylist(env.context.get(), added.at(deleted))));
+        QVERIFY(!QCoro::waitFor(flow.deletePlaylist(added.at(deleted))));
         env.settle();
         QCOMPARE(env.playlists().state().playlistsOrEmpty(), kept);
     }
@@ -314,10 +313,10 @@ private slots:
         const pid_t pid = devserverPid(doomed.dataDir());
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid, SIGSTOP), 0);
-        auto &repo = getIt<PlaylistRepository>();
+        auto &flow = env.context->read<OpeningFlow>();
         bool finished = false;
         auto run = [&]() -> QCoro::Task<> {
-            co_await repo.load(env.context.get());
+            co_await flow.load();
             finished = true;
         };
         auto task = run();
@@ -368,9 +367,9 @@ private slots:
             Env env(data.path());
             appValues().serviceBaseUrl = service.baseUrl();
             QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
-            getIt<PlaylistRepository>().setHomeDelayMs(100);
+            OpeningFlow::setHomeDelayMs(100);
             navigator.replaceAll(QStringLiteral("SplashScreen"));
-            QCOMPARE(QCoro::waitFor(getIt<PlaylistRepository>().load(env.context.get())),
+            QCOMPARE(QCoro::waitFor(env.context->read<OpeningFlow>().load()),
                      ServiceOutcome::ok);
             QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(),
                                       QStringLiteral("ContentProcessStatus.LOADED"), 30000);
@@ -382,12 +381,11 @@ private slots:
         Env env(data.path());
         appValues().serviceBaseUrl = service.baseUrl();
         QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
-        auto &repo = getIt<PlaylistRepository>();
-        repo.setHomeDelayMs(100);
-        repo.setReconnectDelayMs(200);
+        OpeningFlow::setHomeDelayMs(100);
+        OpeningFlow::setReconnectDelayMs(200);
         navigator.replaceAll(QStringLiteral("SplashScreen"));
         QSignalSpy toasts(&DialogHost::instance(), &DialogHost::toastRequested);
-        QCOMPARE(QCoro::waitFor(repo.load(env.context.get())), ServiceOutcome::offline);
+        QCOMPARE(QCoro::waitFor(env.context->read<OpeningFlow>().load()), ServiceOutcome::offline);
         QCOMPARE(navigator.currentScreen(), QStringLiteral("HomeScreen"));
         QVERIFY(env.playlists().offline());
         QCOMPARE(env.playlists().state().playlistsOrEmpty().size(), 2);
@@ -418,8 +416,8 @@ private slots:
             Env env(data.path());
             appValues().serviceBaseUrl = m_demo.baseUrl();
             QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
-            getIt<PlaylistRepository>().setHomeDelayMs(100);
-            QCOMPARE(QCoro::waitFor(getIt<PlaylistRepository>().load(env.context.get())),
+            OpeningFlow::setHomeDelayMs(100);
+            QCOMPARE(QCoro::waitFor(env.context->read<OpeningFlow>().load()),
                      ServiceOutcome::ok);
             QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(),
                                       QStringLiteral("ContentProcessStatus.LOADED"), 30000);
@@ -437,10 +435,10 @@ private slots:
         Env env(data.path());
         appValues().serviceBaseUrl = m_demo.baseUrl();
         QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
-        getIt<PlaylistRepository>().setHomeDelayMs(100);
+        OpeningFlow::setHomeDelayMs(100);
         navigator.replaceAll(QStringLiteral("SplashScreen"));
         QSignalSpy toasts(&DialogHost::instance(), &DialogHost::toastRequested);
-        QCOMPARE(QCoro::waitFor(getIt<PlaylistRepository>().load(env.context.get())),
+        QCOMPARE(QCoro::waitFor(env.context->read<OpeningFlow>().load()),
                  ServiceOutcome::ok);
         QCOMPARE(navigator.currentScreen(), QStringLiteral("HomeScreen"));
         QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(),

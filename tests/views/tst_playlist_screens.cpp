@@ -8,7 +8,8 @@
 #include <QUrlQuery>
 
 #include "blocs/playlist/playlist_bloc.h"
-#include "repositories/playlist/playlist_repository.h"
+#include "blocs/bloc_context.h"
+#include "blocs/playlist/opening_flow.h"
 #include "shared/utils/app_values.h"
 #include "support/devserver.h"
 #include "ui_fixture.h"
@@ -43,7 +44,7 @@ class TestPlaylistScreens : public QObject {
     {
         appValues().serviceBaseUrl = baseUrl;
         appValues().deviceId = QStringLiteral("playlist-screens-%1").arg(++m_device);
-        QCoro::waitFor(getIt<PlaylistRepository>().load(&MyApp::instance()->context()));
+        QCoro::waitFor(MyApp::instance()->context().read<OpeningFlow>().load());
     }
     PlayListBloc &bloc() { return MyApp::instance()->context().read<PlayListBloc>(); }
     QString lastId() { return bloc().state().playlistsOrEmpty().last()->id; }

@@ -7,7 +7,7 @@
 
 #include "blocs/playlist/playlist_bloc.h"
 #include "blocs/user/user_bloc.h"
-#include "repositories/playlist/playlist_repository.h"
+#include "blocs/playlist/opening_flow.h"
 #include "shared/utils/app_values.h"
 #include "support/devserver.h"
 #include "ui_fixture.h"
@@ -34,7 +34,7 @@ private slots:
         QVERIFY2(service.start(), qPrintable(service.errorString()));
         service.stop(); // its port is known now and nothing answers there
         appValues().serviceBaseUrl = service.baseUrl();
-        getIt<PlaylistRepository>().setHomeDelayMs(300);
+        OpeningFlow::setHomeDelayMs(300);
         AppBridge::instance().setTestMode(false);
         uitest::Window w(QStringLiteral("SplashScreen"));
         AppBridge::instance().setTestMode(true);

@@ -3,8 +3,7 @@
 #include <QPointer>
 
 #include "blocs/bloc_context.h"
-#include "repositories/playlist/playlist_repository.h"
-#include "shared/config/service_locator.h"
+#include "blocs/playlist/opening_flow.h"
 
 PlayListBloc::PlayListBloc(QObject *parent)
     : Bloc<PlayListState>(QStringLiteral("PlayListBloc"), PlayListState{}, parent), m_model(this)
@@ -33,7 +32,9 @@ void PlayListBloc::selectPlayList(BlocContext *context, const QString &playlistI
     enqueue([this, place, playlistId, alreadyOpened]() -> QCoro::Task<> {
         const QPointer<PlayListBloc> self(this);
         if (!alreadyOpened) {
-            QCoro::Task<> opening = getIt<PlaylistRepository>().select(place.data(), playlistId, false);
+            if (!place)
+                throw std::runtime_error("no place to open a playlist from");
+            QCoro::Task<> opening = place->read<OpeningFlow>().select(playlistId, false);
             co_await opening;
         }
         if (!self)
@@ -63,9 +64,12 @@ QCoro::Task<> PlayListBloc::runEdit(QString id, QString name, QString url, QStri
 {
     const QPointer<PlayListBloc> self(this);
     const bool adding = id.isEmpty();
-    QCoro::Task<bool> editing =
-        getIt<PlaylistRepository>().editPlaylist(BlocContext::of(this), id, name, url, type);
-    const bool ok = co_await editing;
+    BlocContext *place = BlocContext::of(this);
+    bool ok = false;
+    if (place) {
+        QCoro::Task<bool> editing = place->read<OpeningFlow>().editPlaylist(id, name, url, type);
+        ok = co_await editing;
+    }
     if (self)
         emit editFinished(ok, adding);
 }
@@ -73,8 +77,12 @@ QCoro::Task<> PlayListBloc::runEdit(QString id, QString name, QString url, QStri
 QCoro::Task<> PlayListBloc::runDelete(QString id)
 {
     const QPointer<PlayListBloc> self(this);
-    QCoro::Task<bool> deleting = getIt<PlaylistRepository>().deletePlaylist(BlocContext::of(this), id);
-    const bool ok = co_await deleting;
+    BlocContext *place = BlocContext::of(this);
+    bool ok = false;
+    if (place) {
+        QCoro::Task<bool> deleting = place->read<OpeningFlow>().deletePlaylist(id);
+        ok = co_await deleting;
+    }
     if (self)
         emit deleteFinished(ok);
 }

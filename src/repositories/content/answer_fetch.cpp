@@ -3,7 +3,7 @@
 #include "logger_setup.h"
 #include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
-#include "shared/navigation/dialog_host.h"
+#include "shared/utils/notices.h"
 
 qint64 AnswerFetch::maxAnswerBytes() const
 {
@@ -41,7 +41,7 @@ QCoro::Task<AnswerFetch::Answer> AnswerFetch::get(QUrl url, HttpClient::Pace pac
         answer.error = QString::fromUtf8(e.what());
     }
     if (tooLarge)
-        DialogHost::instance().showToast(
+        Notices::instance().toast(
             UtilRepository::getText(QStringLiteral("answer_too_large"),
                                     QStringLiteral("The provider's answer is larger than the limit "
                                                    "of %1 MiB and was not loaded."))

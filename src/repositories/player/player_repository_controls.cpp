@@ -3,8 +3,8 @@
 
 #include <QSet>
 
-#include "shared/navigation/dialog_host.h"
 #include "repositories/util/util_repository.h"
+#include "shared/utils/notices.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ void PlayerRepository::setSubtitle(PlayerEngineControl &engine,
 {
     const TrackChoice choice = subtitleChoice(engine.snapshot());
     if (choice.offered.isEmpty()) {
-        DialogHost::instance().showToast(
+        Notices::instance().toast(
             word(QStringLiteral("no_subtitles_exists"), QStringLiteral("No Subtitles exists")));
         return;
     }
@@ -125,7 +125,7 @@ void PlayerRepository::setAutioTrack(PlayerEngineControl &engine,
 {
     const TrackChoice choice = audioChoice(engine.snapshot());
     if (choice.offered.isEmpty()) {
-        DialogHost::instance().showToast(
+        Notices::instance().toast(
             word(QStringLiteral("no_audio_track_exists"), QStringLiteral("No Audio Track exists")));
         return;
     }

@@ -5,14 +5,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <optional>
 
-#include "blocs/bloc_context.h"
-#include "blocs/user/user_bloc.h"
 #include "logger_setup.h"
 #include "shared/utils/app_values.h"
 
@@ -85,19 +82,13 @@ void PlaylistRepository::setOpenPlaylistAddress(const QString &url)
                       + QStringLiteral("&password=") + QString::fromLatin1(QUrl::toPercentEncoding(pass));
 }
 
-QCoro::Task<bool> PlaylistRepository::checkIsXtreme(BlocContext *context, const QString &url)
+QCoro::Task<bool> PlaylistRepository::checkIsXtreme(const QString &url)
 {
     setOpenPlaylistAddress(url);
-    co_return co_await login(context);
+    co_return co_await login();
 }
 
 namespace {
-
-// What a login answer means, and the account's expiry when it sent one.
-struct LoginAnswer {
-    LoginOutcome outcome = LoginOutcome::notPanel;
-    std::optional<QString> expireAt;
-};
 
 bool isZero(const QJsonValue &value)
 {
@@ -105,7 +96,7 @@ bool isZero(const QJsonValue &value)
         || (value.isString() && value.toString().trimmed() == QLatin1String("0"));
 }
 
-LoginAnswer readLoginAnswer(const QByteArray &body)
+LoginResult readLoginAnswer(const QByteArray &body)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
@@ -122,7 +113,7 @@ LoginAnswer readLoginAnswer(const QByteArray &body)
         return {LoginOutcome::refused, std::nullopt};
     if (serverInfo.isUndefined() || serverInfo.isNull())
         return {};
-    LoginAnswer result{LoginOutcome::account, std::nullopt};
+    LoginResult result{LoginOutcome::account, std::nullopt};
     const QJsonValue expDate = user.value(QLatin1String("exp_date"));
     // Panels send the expiry as text or as a number; both mean the same instant.
     if (expDate.isString())
@@ -150,9 +141,8 @@ LoginOutcome outcomeOf(const HttpError &error)
 
 } // namespace
 
-QCoro::Task<LoginOutcome> PlaylistRepository::tryLogin(BlocContext *context)
+QCoro::Task<LoginResult> PlaylistRepository::tryLogin()
 {
-    const QPointer<BlocContext> owner(context);
     const QUrl url(openPlaylist().apiBaseUrl);
     // GCC 12: a coroutine that leaves from inside a try block, or awaits a
     // temporary, destroys locals twice; awaited values stay in named
@@ -172,20 +162,19 @@ QCoro::Task<LoginOutcome> PlaylistRepository::tryLogin(BlocContext *context)
     if (!body) {
         // The message never holds the address: it carries the password.
         log().warning(QStringLiteral("provider login failed: %1").arg(why));
-        co_return failed;
+        co_return LoginResult{failed, std::nullopt};
     }
-    const LoginAnswer answer = readLoginAnswer(*body);
-    if (answer.expireAt && owner)
-        owner->read<UserBloc>().updateExpired(*answer.expireAt);
+    const LoginResult answer = readLoginAnswer(*body);
     if (answer.outcome != LoginOutcome::account)
         log().warning(QStringLiteral("provider login: %1").arg(loginOutcomeName(answer.outcome)));
-    co_return answer.outcome;
+    co_return answer;
 }
 
-QCoro::Task<bool> PlaylistRepository::login(BlocContext *context)
+QCoro::Task<bool> PlaylistRepository::login()
 {
-    const LoginOutcome outcome = co_await tryLogin(context);
-    co_return outcome == LoginOutcome::account || outcome == LoginOutcome::expired;
+    QCoro::Task<LoginResult> trying = tryLogin();
+    const LoginResult result = co_await trying;
+    co_return result.loggedIn();
 }
 
 QString loginOutcomeName(LoginOutcome outcome)

@@ -4,20 +4,14 @@
 
 #include "repositories/playlist/playlist_repository.h"
 
-#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
 #include <initializer_list>
 #include <utility>
 
-#include "blocs/bloc_context.h"
-#include "blocs/content/content_bloc.h"
-#include "blocs/playlist/playlist_bloc.h"
 #include "logger_setup.h"
 #include "models/json_value.h"
 #include "repositories/data_encode/data_encode_repository.h"
@@ -33,10 +27,7 @@ PlaylistRepository::PlaylistRepository(std::unique_ptr<HttpClient> http,
 {
 }
 
-PlaylistRepository::~PlaylistRepository()
-{
-    *m_alive = false;
-}
+PlaylistRepository::~PlaylistRepository() = default;
 
 namespace {
 
@@ -161,9 +152,9 @@ QCoro::Task<PlaylistRepository::ServiceAnswer> PlaylistRepository::post(QString 
     co_return answer;
 }
 
-QCoro::Task<PlaylistRepository::Authenticated> PlaylistRepository::authenticate()
+QCoro::Task<DeviceAnswer> PlaylistRepository::authenticate()
 {
-    Authenticated result;
+    DeviceAnswer result;
     const std::optional<QByteArray> body =
         requestBody(m_encode, orderedJson({{"app_device_id", encodedDeviceId()},
                                            {"app_type", QStringLiteral("windows")},
@@ -184,17 +175,17 @@ QCoro::Task<PlaylistRepository::Authenticated> PlaylistRepository::authenticate(
     co_return result;
 }
 
-void PlaylistRepository::takeIdentity(const QJsonObject &payload)
+DeviceIdentity PlaylistRepository::takeIdentity(const QJsonObject &payload)
 {
-    appValues().deviceKey = answerText(payload, "device_key");
-    appValues().macAddress = answerText(payload, "mac_address");
+    const DeviceIdentity identity{answerText(payload, "mac_address"),
+                                  answerText(payload, "device_key")};
     try {
         // Shown at the next start before the service has answered.
-        m_storage.saveCoreData(QString::fromLatin1(StorageKeys::macAddress),
-                               appValues().macAddress);
+        m_storage.saveCoreData(QString::fromLatin1(StorageKeys::macAddress), identity.macAddress);
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("address not kept: %1").arg(e.what()));
     }
+    return identity;
 }
 
 namespace {
@@ -214,34 +205,21 @@ std::optional<QJsonObject> keptAnswer(const StorageRepository &storage)
 
 } // namespace
 
-QCoro::Task<ServiceOutcome> PlaylistRepository::load(BlocContext *context)
+QCoro::Task<DeviceAnswer> PlaylistRepository::load()
 {
-    const QPointer<BlocContext> place(context);
-    QCoro::Task<Authenticated> request = authenticate();
-    const Authenticated answer = co_await request;
-    std::optional<QJsonObject> payload = answer.payload;
-    bool offline = false;
-    if (payload) {
-        keepAnswer(*payload);
-    } else {
-        // The device goes on with what the service said last time.
-        payload = keptAnswer(m_storage);
-        if (!payload)
-            co_return answer.failure;
-        offline = true;
+    QCoro::Task<DeviceAnswer> request = authenticate();
+    DeviceAnswer answer = co_await request;
+    if (answer.payload) {
+        keepAnswer(*answer.payload);
+        co_return answer;
+    }
+    // The device goes on with what the service said last time.
+    answer.payload = keptAnswer(m_storage);
+    if (answer.payload) {
+        answer.offline = true;
         log().warning(QStringLiteral("device service failed; going on with its last answer"));
     }
-    takeIdentity(*payload);
-    if (!place)
-        co_return ServiceOutcome::notOpened;
-    place->read<PlayListBloc>().setOffline(offline);
-    if (offline && !m_reconnecting)
-        reconnect(place); // runs on; asks the service again now and then
-    QCoro::Task<bool> taking = loadData(place.data(), *payload);
-    const bool opened = co_await taking;
-    if (!opened)
-        co_return ServiceOutcome::notOpened;
-    co_return offline ? ServiceOutcome::offline : ServiceOutcome::ok;
+    co_return answer;
 }
 
 void PlaylistRepository::keepAnswer(const QJsonObject &payload)
@@ -253,38 +231,6 @@ void PlaylistRepository::keepAnswer(const QJsonObject &payload)
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("device answer not kept: %1").arg(e.what()));
     }
-}
-
-QCoro::Task<> PlaylistRepository::reconnect(QPointer<BlocContext> place)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    m_reconnecting = true;
-    int delay = m_reconnectDelayMs;
-    while (place && place->read<PlayListBloc>().offline()) {
-        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(delay));
-        co_await pause;
-        if (!*alive)
-            co_return;
-        delay = std::min(delay * 2, 5 * 60 * 1000);
-        if (!place || !place->read<PlayListBloc>().offline())
-            break;
-        QCoro::Task<Authenticated> request = authenticate();
-        const Authenticated answer = co_await request;
-        if (!*alive)
-            co_return;
-        if (!answer.payload || !place)
-            continue;
-        // Back: the new answer replaces the kept one; the open playlist stays open.
-        keepAnswer(*answer.payload);
-        takeIdentity(*answer.payload);
-        PlayListList playlists;
-        bool hasPlaylists = false;
-        if (takeAnswer(*answer.payload, playlists, hasPlaylists) && hasPlaylists)
-            place->read<PlayListBloc>().updatePlayList(playlists);
-        place->read<PlayListBloc>().setOffline(false);
-        log().info(QStringLiteral("device service reachable again"));
-    }
-    m_reconnecting = false;
 }
 
 void PlaylistRepository::takeLanguages(const QJsonValue &languages)
@@ -349,63 +295,44 @@ bool present(const QJsonValue &value)
 
 } // namespace
 
-bool PlaylistRepository::takeAnswer(const QJsonObject &data, PlayListList &playlists,
-                                    bool &hasPlaylists)
+TakenAnswer PlaylistRepository::takeAnswer(const QJsonObject &data)
 {
+    TakenAnswer taken;
     try {
         const QJsonValue languages = data.value(QLatin1String("languages"));
         if (present(languages))
             takeLanguages(languages);
         const QJsonValue urls = data.value(QLatin1String("urls"));
-        if (present(urls)) {
-            playlists = playlistsOf(urls);
-            hasPlaylists = true;
-        }
-        return true;
+        if (present(urls))
+            taken.playlists = playlistsOf(urls);
+        taken.ok = true;
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("device service answer not taken: %1").arg(e.what()));
-        return false;
+        taken = {};
     }
+    return taken;
 }
 
-bool PlaylistRepository::applyEdit(BlocContext *context, const QString &playlistId,
-                                   const QByteArray &answer)
+namespace {
+
+// The playlist in an add-or-edit answer, or null.
+PlayListModelPtr storedPlaylist(const QByteArray &answer)
 {
     try {
         const std::optional<QJsonObject> object = plainObject(answer);
-        if (!object || !context)
-            return false;
-        const PlayListModelPtr stored = PlayListModel::fromJson(*object);
-        auto &bloc = context->read<PlayListBloc>();
-        PlayListList list = bloc.state().playlistsOrEmpty();
-        if (!playlistId.isEmpty()) {
-            qsizetype at = -1;
-            for (qsizetype i = 0; i < list.size(); ++i)
-                if (list.at(i) && list.at(i)->id == playlistId) {
-                    at = i;
-                    break;
-                }
-            if (at < 0)
-                return false;
-            list[at] = stored;
-            bloc.updatePlayList(list);
-        } else {
-            list.append(stored);
-            bloc.updatePlayList(list);
-            if (list.size() == 1)
-                bloc.selectPlayList(context, stored->id, false);
-        }
-        return true;
+        if (object)
+            return PlayListModel::fromJson(*object);
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("playlist answer not taken: %1").arg(e.what()));
-        return false;
     }
+    return nullptr;
 }
 
-QCoro::Task<bool> PlaylistRepository::editPlaylist(BlocContext *context, QString playlistId,
-                                                   QString name, QString url, QString type)
+} // namespace
+
+QCoro::Task<PlayListModelPtr> PlaylistRepository::editPlaylist(QString playlistId, QString name,
+                                                              QString url, QString type)
 {
-    const QPointer<BlocContext> place(context);
     const std::optional<QByteArray> body =
         requestBody(m_encode, orderedJson({{"app_device_id", encodedDeviceId()},
                                            {"app_type", QStringLiteral("windows")},
@@ -415,16 +342,15 @@ QCoro::Task<bool> PlaylistRepository::editPlaylist(BlocContext *context, QString
                                            {"playlist_url", url},
                                            {"playlist_type", type}}));
     if (!body)
-        co_return false;
+        co_return PlayListModelPtr();
     QCoro::Task<ServiceAnswer> request = post(QStringLiteral("/playlists"), *body);
     const ServiceAnswer answer = co_await request;
-    if (!answer.ok || !place)
-        co_return false;
-    co_return applyEdit(place.data(), playlistId, answer.body);
+    if (!answer.ok)
+        co_return PlayListModelPtr();
+    co_return storedPlaylist(answer.body);
 }
 
-bool PlaylistRepository::applyDelete(BlocContext *context, const QString &playlistId,
-                                     const QByteArray &answer)
+bool PlaylistRepository::deleted(const QString &playlistId, const QByteArray &answer)
 {
     try {
         const std::optional<QJsonObject> object = plainObject(answer);
@@ -433,30 +359,8 @@ bool PlaylistRepository::applyDelete(BlocContext *context, const QString &playli
         const QJsonValue status = object->value(QLatin1String("status"));
         if (!status.isBool() || !status.toBool())
             return false;
-
         // Its data stay on disk; only the store is let go.
         m_storage.closeDataStorage(playlistId);
-        if (!context)
-            return true;
-
-        auto &bloc = context->read<PlayListBloc>();
-        PlayListList list = bloc.state().playlistsOrEmpty();
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < list.size(); ++i)
-            if (list.at(i) && list.at(i)->id == playlistId) {
-                at = i;
-                break;
-            }
-        if (at < 0)
-            return true; // already gone from the list
-        if (bloc.state().selectedPlaylistId == playlistId) {
-            if (list.size() == 1)
-                context->read<ContentBloc>().clear();
-            else
-                bloc.selectPlayList(context, list.at(at > 0 ? at - 1 : 1)->id, false);
-        }
-        list.removeAt(at);
-        bloc.updatePlayList(list);
         return true;
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("playlist deletion not taken: %1").arg(e.what()));
@@ -464,9 +368,8 @@ bool PlaylistRepository::applyDelete(BlocContext *context, const QString &playli
     }
 }
 
-QCoro::Task<bool> PlaylistRepository::deletePlaylist(BlocContext *context, QString playlistId)
+QCoro::Task<bool> PlaylistRepository::deletePlaylist(QString playlistId)
 {
-    const QPointer<BlocContext> place(context);
     const std::optional<QByteArray> body =
         requestBody(m_encode, orderedJson({{"app_device_id", encodedDeviceId()},
                                            {"app_type", QStringLiteral("windows")},
@@ -478,5 +381,5 @@ QCoro::Task<bool> PlaylistRepository::deletePlaylist(BlocContext *context, QStri
     const ServiceAnswer answer = co_await request;
     if (!answer.ok)
         co_return false;
-    co_return applyDelete(place.data(), playlistId, answer.body);
+    co_return deleted(playlistId, answer.body);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -10,8 +9,6 @@
 
 #include "models/playlist_model.h"
 #include "repositories/net/http_client.h"
-
-class BlocContext;
 
 // What the provider login of a playlist address found.
 enum class LoginOutcome {
@@ -35,7 +32,41 @@ class StorageRepository;
 class UtilRepository;
 class DataEncodeRepository;
 
-// Device service client, playlist address and login, opening a playlist.
+// What a provider login found, and the account's expiry when it sent one.
+struct LoginResult {
+    LoginOutcome outcome = LoginOutcome::notPanel;
+    std::optional<QString> expireAt;
+
+    bool loggedIn() const
+    {
+        return outcome == LoginOutcome::account || outcome == LoginOutcome::expired;
+    }
+};
+
+// What the device service said at start-up: its answer (or the one it gave
+// last time), or why there is none.
+struct DeviceAnswer {
+    std::optional<QJsonObject> payload;
+    ServiceOutcome failure = ServiceOutcome::unreachable;
+    bool offline = false; // the payload is the kept answer of an earlier start
+};
+
+// The device's address and key from an answer of the device service.
+struct DeviceIdentity {
+    QString macAddress;
+    QString deviceKey;
+};
+
+// The parts of a device answer the player takes over; the languages are
+// already in place when it is returned.
+struct TakenAnswer {
+    bool ok = false;                          // false: the answer could not be read
+    std::optional<PlayListList> playlists;    // absent when the answer has no "urls"
+};
+
+// Device service client, playlist address and login, the steps of opening a
+// playlist. It tells nobody what it found: it returns it, and the opening
+// flow of the state holders acts on it.
 class PlaylistRepository {
 public:
     PlaylistRepository(std::unique_ptr<HttpClient> http, StorageRepository &storage,
@@ -44,54 +75,52 @@ public:
 
     HttpClient &http() { return *m_http; }
 
-    // --- device service (playlist_repository.cpp) and opening a playlist
-    //     (playlist_opening.cpp) -----------------------------------------------
-    // `context` is the place the calling screen stands in: it gives the state
-    // holders (playlists, content, account). The operations keep only a weak
-    // reference to it across their waits.
+    // --- device service (playlist_repository.cpp) ---------------------------
 
-    // Identifies the device to the device service and takes over its answer;
-    // then opens the remembered playlist and shows the home screen. When the
-    // service fails, the last answer it gave (kept in the core store) serves
-    // instead, the playlist state says it is offline, and the service is asked
-    // again now and then until it answers. Completes once the home screen is
-    // shown or with what went wrong (the splash screen then says so).
-    QCoro::Task<ServiceOutcome> load(BlocContext *context);
-    // Takes over the languages and playlists of a decoded answer and opens a
-    // playlist; false when that playlist could not be opened.
-    QCoro::Task<bool> loadData(BlocContext *context, QJsonObject data);
-    // Growing pause between the tries to reach the service again while
-    // offline (tests shorten it).
-    void setReconnectDelayMs(int ms) { m_reconnectDelayMs = ms; }
-    // Adds (empty id) or edits a playlist on the device service and updates
-    // the playlist list; false on any failure (the list is then unchanged).
+    // Identifies the device to the device service and keeps its answer for
+    // the next start; when the service fails, the answer it gave last time
+    // (kept in the core store) serves instead.
+    QCoro::Task<DeviceAnswer> load();
+    // One call of the device service: its decoded answer, or why there is none.
+    QCoro::Task<DeviceAnswer> authenticate();
+    // Keeps an answer for a start without the service.
+    void keepAnswer(const QJsonObject &payload);
+    // The device's address and key in an answer; the address is kept for
+    // the next start, which shows it before the service has answered.
+    DeviceIdentity takeIdentity(const QJsonObject &payload);
+    // Takes over the languages of an answer (list, chosen code, word table)
+    // and reads its playlists.
+    TakenAnswer takeAnswer(const QJsonObject &data);
+    // Adds (empty id) or edits a playlist on the device service: the
+    // playlist as the service stored it, or null on any failure.
     // `type` is "general" (M3U) or "xc" (Xtream Codes).
-    QCoro::Task<bool> editPlaylist(BlocContext *context, QString playlistId, QString name,
-                                   QString url, QString type);
-    // Deletes a playlist on the device service and updates the list and the
-    // selection; false on any failure (the list is then unchanged).
-    QCoro::Task<bool> deletePlaylist(BlocContext *context, QString playlistId);
-    // Opens a playlist ("" = the remembered one, else the first): switches the
-    // data store, logs in and starts the catalogue load. With `navigate` it
-    // also records the selection and shows the home screen 5 s later.
-    // Throws when there is no playlist at all.
-    QCoro::Task<> select(BlocContext *context, QString playlistId, bool navigate);
+    QCoro::Task<PlayListModelPtr> editPlaylist(QString playlistId, QString name, QString url,
+                                               QString type);
+    // Deletes a playlist on the device service and lets its store go (its
+    // data stay on disk); false on any failure.
+    QCoro::Task<bool> deletePlaylist(QString playlistId);
 
-    // Wait before the start-up opening shows the home screen (tests shorten it).
-    void setHomeDelayMs(int ms) { m_homeDelayMs = ms; }
-    // --- end of device service and opening a playlist -----------------------
+    // --- opening a playlist (playlist_opening.cpp) --------------------------
+
+    // The playlist to open in `list`: the one with `playlistId`, else the
+    // remembered one, else the first. Throws when the list is empty.
+    PlayListModelPtr choosePlaylist(const PlayListList &list, const QString &playlistId) const;
+    // Takes the stream format of its address, remembers it as the playlist
+    // opened last and switches the data store to it.
+    QCoro::Task<> switchTo(PlayListModelPtr playlist);
+    // Whether the playlist counts as an Xtream Codes account after a login
+    // with `outcome`; keeps the answer for a later login that cannot reach
+    // the provider.
+    bool keepPlaylistKind(LoginOutcome outcome, const QString &url);
 
     // --- playlist address and login (playlist_login.cpp) --------------------
-    // `context` owns the account state holder (UserBloc) that hears of the
-    // expiry date a login returns; null when nobody listens.
     // Sets serverUrl, username, password and apiBaseUrl of the open playlist
     // from its address, then logs in.
-    QCoro::Task<bool> checkIsXtreme(BlocContext *context, const QString &url);
+    QCoro::Task<bool> checkIsXtreme(const QString &url);
     // True when apiBaseUrl answers as an Xtream Codes account.
-    QCoro::Task<bool> login(BlocContext *context);
-    // The login of apiBaseUrl and what it found; an expiry it returns goes to
-    // the account state holder.
-    QCoro::Task<LoginOutcome> tryLogin(BlocContext *context);
+    QCoro::Task<bool> login();
+    // The login of apiBaseUrl and what it found.
+    QCoro::Task<LoginResult> tryLogin();
     // Sets serverUrl, username, password and apiBaseUrl from a playlist address.
     void setOpenPlaylistAddress(const QString &url);
     // Sets liveStreamFormat ("m3u8" or "ts") from the playlist address.
@@ -103,12 +132,7 @@ private:
     StorageRepository &m_storage;
     UtilRepository &m_util;
     DataEncodeRepository &m_encode;
-    int m_homeDelayMs = 5000;
-    int m_reconnectDelayMs = 5000;
-    bool m_reconnecting = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
-    // Device service helpers (playlist_repository.cpp).
     struct ServiceAnswer {
         bool ok = false;
         bool outage = false; // failed for want of an answer (down, time-out, 5xx)
@@ -116,20 +140,7 @@ private:
         QString error;
     };
     QCoro::Task<ServiceAnswer> post(QString path, QByteArray body);
-    // One /authenticate call: its payload, or why there is none.
-    struct Authenticated {
-        std::optional<QJsonObject> payload;
-        ServiceOutcome failure = ServiceOutcome::unreachable;
-    };
-    QCoro::Task<Authenticated> authenticate();
-    void takeIdentity(const QJsonObject &payload);
-    void keepAnswer(const QJsonObject &payload);
-    QCoro::Task<> reconnect(QPointer<BlocContext> place);
-    // The start-up opening's last step: the home screen, `ms` after it began.
-    QCoro::Task<> showHomeAfter(QPointer<BlocContext> place, int ms);
-    bool takeAnswer(const QJsonObject &data, PlayListList &playlists, bool &hasPlaylists);
     // The answer's languages become the word table; throws on a malformed list.
     void takeLanguages(const QJsonValue &languages);
-    bool applyEdit(BlocContext *context, const QString &playlistId, const QByteArray &answer);
-    bool applyDelete(BlocContext *context, const QString &playlistId, const QByteArray &answer);
+    bool deleted(const QString &playlistId, const QByteArray &answer);
 };

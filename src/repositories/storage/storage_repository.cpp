@@ -9,7 +9,7 @@
 
 #include "logger_setup.h"
 #include "repositories/util/util_repository.h"
-#include "shared/navigation/dialog_host.h"
+#include "shared/utils/notices.h"
 
 StorageRepository::StorageRepository() : m_root(defaultRootFolder()) {}
 
@@ -44,7 +44,7 @@ void showNotice(const QString &text)
 {
     if (auto *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [text] { DialogHost::instance().showToast(text, 520); }, Qt::QueuedConnection);
+            app, [text] { Notices::instance().toast(text, 520); }, Qt::QueuedConnection);
 }
 
 } // namespace

@@ -1,8 +1,18 @@
 #include "shared/navigation/dialog_host.h"
 
+#include "shared/utils/notices.h"
+
 DialogHost &DialogHost::instance()
 {
-    static DialogHost *host = new DialogHost; // lives for the whole run
+    static DialogHost *host = [] {
+        auto *created = new DialogHost; // lives for the whole run
+        // The services' notices are shown like any other.
+        QObject::connect(&Notices::instance(), &Notices::toastRequested, created,
+                         [created](const QString &text, double width) {
+                             created->showToast(text, width);
+                         });
+        return created;
+    }();
     return *host;
 }
 

@@ -5,9 +5,8 @@
 #include <QUrlQuery>
 
 #include "blocs/bloc_context.h"
-#include "repositories/playlist/playlist_repository.h"
+#include "blocs/playlist/opening_flow.h"
 #include "repositories/util/util_repository.h"
-#include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
 #include "views/app/my_app.h"
 
@@ -25,9 +24,11 @@ QCoro::Task<> runSave(QPointer<EditPlaylistController> screen, QPointer<BlocCont
                       QString id, QString name, QString url, QString type)
 {
     const bool adding = id.isEmpty();
-    QCoro::Task<bool> editing =
-        getIt<PlaylistRepository>().editPlaylist(place.data(), id, name, url, type);
-    const bool ok = co_await editing;
+    bool ok = false;
+    if (place) {
+        QCoro::Task<bool> editing = place->read<OpeningFlow>().editPlaylist(id, name, url, type);
+        ok = co_await editing;
+    }
     auto &dialogs = DialogHost::instance();
     dialogs.showProgressing(false);
     if (ok)

@@ -4,9 +4,8 @@
 
 #include "blocs/bloc_context.h"
 #include "blocs/playlist/playlist_bloc.h"
-#include "repositories/playlist/playlist_repository.h"
+#include "blocs/playlist/opening_flow.h"
 #include "repositories/util/util_repository.h"
-#include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
 #include "shared/navigation/navigator.h"
 #include "views/app/my_app.h"
@@ -18,8 +17,11 @@ QCoro::Task<> runDelete(QPointer<BlocContext> place, QString playlistId)
 {
     auto &dialogs = DialogHost::instance();
     dialogs.showProgressing(true);
-    QCoro::Task<bool> deleting = getIt<PlaylistRepository>().deletePlaylist(place.data(), playlistId);
-    const bool ok = co_await deleting;
+    bool ok = false;
+    if (place) {
+        QCoro::Task<bool> deleting = place->read<OpeningFlow>().deletePlaylist(playlistId);
+        ok = co_await deleting;
+    }
     dialogs.showProgressing(false);
     dialogs.showToast(ok ? UtilRepository::getText(QStringLiteral("success_delete_playlist"),
                                                    QStringLiteral("Success to delete playlist"))

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "repositories/playlist/playlist_repository.h"
+#include "blocs/bloc_context.h"
+#include "blocs/playlist/opening_flow.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "views/app/my_app.h"
@@ -81,7 +82,7 @@ QCoro::Task<> SplashFlow::run()
     if (!app)
         co_return;
     emit loadRequested();
-    QCoro::Task<ServiceOutcome> loading = getIt<PlaylistRepository>().load(&app->context());
+    QCoro::Task<ServiceOutcome> loading = app->context().read<OpeningFlow>().load();
     const ServiceOutcome outcome = co_await loading;
     // The home screen has replaced the splash screen by now when all went well.
     if (!self)

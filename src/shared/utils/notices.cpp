@@ -1,0 +1,7 @@
+#include "shared/utils/notices.h"
+
+Notices &Notices::instance()
+{
+    static Notices *notices = new Notices; // lives for the whole run
+    return *notices;
+}
