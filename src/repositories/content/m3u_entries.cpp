@@ -81,8 +81,10 @@ inline LooseValue flag(bool b) { return LooseValue::boolean(b); }
 
 } // namespace
 
+// One call per playlist part: everything it calls per entry is inlined into
+// it, as when the reader lived in the parser's own file.
 template <typename Ch>
-void EntryReader<Ch>::run(View<Ch> text, qsizetype firstPosition)
+[[gnu::flatten]] void EntryReader<Ch>::run(View<Ch> text, qsizetype firstPosition)
 {
     using W = Words<Ch>;
     qsizetype position = firstPosition;
