@@ -82,12 +82,12 @@ bool loadConfiguration()
                      qPrintable(envPath));
         return false;
     }
-    appValues().serviceBaseUrl = env.serviceBaseUrl();
-    appValues().tmdbKey = env.tmdbKey();
+    appValues().setServiceBaseUrl(env.serviceBaseUrl());
+    appValues().setTmdbKey(env.tmdbKey());
     // Where users manage their playlists (shown with a QR code); the device
     // service's own address when the deployment names none.
     const QString site = env.value(QStringLiteral("WEB_SITE_URL"));
-    AppBridge::instance().setWebSiteUrl(site.isEmpty() ? appValues().serviceBaseUrl : site);
+    AppBridge::instance().setWebSiteUrl(site.isEmpty() ? appValues().serviceBaseUrl() : site);
     return true;
 }
 

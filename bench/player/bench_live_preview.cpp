@@ -37,7 +37,7 @@ struct LiveSection {
     bool open(const testsupport::DevServer &server, const QString &store)
     {
         server.openDemoAccount();
-        openPlaylist().liveStreamFormat = QStringLiteral("ts");
+        openPlaylist().setLiveStreamFormat(QStringLiteral("ts"));
         QCoro::waitFor(getIt<StorageRepository>().initDataStroage(store));
         auto &content = MyApp::instance()->context().read<ContentBloc>();
         content.loadContents();

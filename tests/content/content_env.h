@@ -67,17 +67,17 @@ struct Server {
     void openPanel() const
     {
         auto &open = openPlaylist();
-        open.serverUrl = base();
-        open.username = testsupport::DevServer::username();
-        open.password = testsupport::DevServer::password();
-        open.apiBaseUrl = open.serverUrl + QStringLiteral("/player_api.php?username=") + open.username
-                          + QStringLiteral("&password=") + open.password;
-        open.isM3uPlaylist = false;
+        open.setServerUrl(base());
+        open.setUsername(testsupport::DevServer::username());
+        open.setPassword(testsupport::DevServer::password());
+        open.setApiBaseUrl(open.serverUrl() + QStringLiteral("/player_api.php?username=") + open.username()
+                          + QStringLiteral("&password=") + open.password());
+        open.setIsM3uPlaylist(false);
     }
     // Makes every provider request of the open playlist answer with `body`.
     void answerEverything(const QString &name, const QByteArray &body)
     {
-        openPlaylist().apiBaseUrl = serve(name, body) + QStringLiteral("?username=u&password=p");
+        openPlaylist().setApiBaseUrl(serve(name, body) + QStringLiteral("?username=u&password=p"));
     }
 };
 

@@ -24,7 +24,7 @@ private slots:
     void init()
     {
         useHost(m_server.base());
-        appValues().tmdbKey = testsupport::DevServer::tmdbKey();
+        appValues().setTmdbKey(testsupport::DevServer::tmdbKey());
     }
     void cleanupTestCase() { m_services.reset(); }
 
@@ -63,7 +63,7 @@ private slots:
     void refusedKeysGiveEmptyLists()
     {
         QFETCH(QString, key);
-        appValues().tmdbKey = key;
+        appValues().setTmdbKey(key);
         QVERIFY(QCoro::waitFor(m_services->content.getCasts(QStringLiteral("550"))).isEmpty());
         QVERIFY(QCoro::waitFor(m_services->content.getMoviesOfCast(QStringLiteral("287"))).isEmpty());
     }

@@ -193,7 +193,7 @@ private slots:
             "#EXTINF:-1 tvg-id=\"NEWS.uk\",Whatever\nhttp://h/live/1.ts\n"
             "#EXTINF:-1,Cinéma & Co\nhttp://h/live/2.ts\n"
             "#EXTINF:-1,Unknown Here\nhttp://h/live/3.ts\n");
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
 
         QSignalSpy loaded(&s.content.m3uGuide(), &M3uGuide::loaded);
         const Catalogue c = QCoro::waitFor(s.content.parseM3U(list));
@@ -222,7 +222,7 @@ private slots:
         // (The guide was dropped when the load began.)
         QTRY_VERIFY_WITH_TIMEOUT(s.content.m3uGuide().isLoaded(), 15000);
         QCOMPARE(programs("0"), news);
-        openPlaylist() = OpenPlaylistValues{};
+        openPlaylist().clear();
     }
 
     // A guide that cannot be had or read leaves every channel without one.
@@ -243,13 +243,13 @@ private slots:
                                              : server.serve(QStringLiteral("g.xml"), body);
         const Catalogue c = parseM3uText(QByteArrayView("#EXTINF:-1 tvg-id=\"News.uk\",N\nhttp://h/live/1.ts\n"),
                                          {}, VirtualTitles::forM3u());
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         M3uGuide &guide = s.content.m3uGuide();
         QCoro::waitFor(guide.load({address}, c.channels, false));
         QVERIFY(!guide.isLoaded());
         QVERIFY(s.get(StorageKeys::savedM3uGuide).isEmpty());
         QVERIFY(!QCoro::waitFor(s.content.getPrograms(QStringLiteral("0"))).found);
-        openPlaylist() = OpenPlaylistValues{};
+        openPlaylist().clear();
     }
 
     // The demo list of the devserver names its generated guide; its guide
@@ -260,7 +260,7 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.server.errorString()));
         statetest::Env env;
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("m3u-demo")));
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         auto &repository = getIt<ContentRepository>();
         QSignalSpy loaded(&repository.m3uGuide(), &M3uGuide::loaded);
         env.content().loadContents(server.base() + QStringLiteral("/lists/demo.m3u"));
@@ -275,7 +275,7 @@ private slots:
         env.settle();
         QCOMPARE(env.content().state().programs.value_or(ProgramList()).size(), guide.programs.size());
         QCOMPARE(env.content().programsModel()->rowCount(), guide.programs.size());
-        openPlaylist() = OpenPlaylistValues{};
+        openPlaylist().clear();
     }
 };
 

@@ -44,10 +44,10 @@ private slots:
         m_util = std::make_unique<UtilRepository>(*m_storage);
         m_player = std::make_unique<PlayerRepository>(*m_util, *m_storage);
         auto &open = openPlaylist();
-        open.serverUrl = QStringLiteral("http://h:8080");
-        open.username = QStringLiteral("u1");
-        open.password = QStringLiteral("p1");
-        open.liveStreamFormat = QStringLiteral("m3u8");
+        open.setServerUrl(QStringLiteral("http://h:8080"));
+        open.setUsername(QStringLiteral("u1"));
+        open.setPassword(QStringLiteral("p1"));
+        open.setLiveStreamFormat(QStringLiteral("m3u8"));
     }
     void cleanup()
     {

@@ -76,10 +76,10 @@ private slots:
         serverUrl.replace(QStringLiteral("{S}"), S());
         QCOMPARE(QCoro::waitFor(m_playlists->checkIsXtreme(address)), xtream);
         const auto &open = openPlaylist();
-        QCOMPARE(open.serverUrl, serverUrl);
-        QCOMPARE(open.username, username);
-        QCOMPARE(open.password, password);
-        QCOMPARE(open.apiBaseUrl, serverUrl + "/player_api.php?username=" + username + "&password=" + password);
+        QCOMPARE(open.serverUrl(), serverUrl);
+        QCOMPARE(open.username(), username);
+        QCOMPARE(open.password(), password);
+        QCOMPARE(open.apiBaseUrl(), serverUrl + "/player_api.php?username=" + username + "&password=" + password);
     }
 
     // What a login answer means: an account (its expiry as text or number),
@@ -127,7 +127,7 @@ private slots:
         panel.route(QStringLiteral("/player_api.php"), reply);
         m_playlists->http().setTimeoutMs(500);
         m_playlists->http().setDeadlineMs(1000);
-        openPlaylist().apiBaseUrl = panel.baseUrl() + QStringLiteral("/player_api.php?username=u&password=p");
+        openPlaylist().setApiBaseUrl(panel.baseUrl() + QStringLiteral("/player_api.php?username=u&password=p"));
         const LoginResult result = QCoro::waitFor(m_playlists->tryLogin());
         m_playlists->http().setTimeoutMs(HttpClient::kReceiveTimeoutMs);
         m_playlists->http().setDeadlineMs(HttpClient::kDeadlineMs);
@@ -184,9 +184,9 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(QString, format);
-        openPlaylist().liveStreamFormat = QStringLiteral("unset");
+        openPlaylist().setLiveStreamFormat(QStringLiteral("unset"));
         m_playlists->setStreamFormat(address);
-        QCOMPARE(openPlaylist().liveStreamFormat, format);
+        QCOMPARE(openPlaylist().liveStreamFormat(), format);
     }
 };
 

@@ -158,7 +158,7 @@ private slots:
     void unsupportedKindsAskNothing()
     {
         Services s;
-        openPlaylist().apiBaseUrl = QStringLiteral("http://127.0.0.1:1/nothing?");
+        openPlaylist().setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/nothing?"));
         QVERIFY(QCoro::waitFor(s.content.getCategories(ContentsType::episod)).isEmpty());
         QVERIFY(QCoro::waitFor(s.content.getContents(ContentsType::channel)).isEmpty());
         QVERIFY(s.content.getSavedData(ContentsType::program, true).isEmpty());
@@ -293,7 +293,7 @@ private slots:
         QFETCH(bool, panelDown);
         Services s;
         if (panelDown)
-            openPlaylist().apiBaseUrl = QStringLiteral("http://127.0.0.1:1/player_api.php?username=u&password=p");
+            openPlaylist().setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/player_api.php?username=u&password=p"));
         if (period != QLatin1String("-"))
             s.putSetting(StorageKeys::contentUpdatePeriod, period);
         if (stamp != QLatin1String("-"))
@@ -340,7 +340,7 @@ private slots:
             s.put(kCacheKeys[i], QString::fromUtf8(sentinel(kCacheLists[i])));
         clock = clock.addSecs(600);
         QCOMPARE(::sources(QCoro::waitFor(s.content.loadProviderCatalogue())), QStringLiteral("CCCCCC"));
-        openPlaylist().apiBaseUrl = m_server.base() + QStringLiteral("/player_api.php?username=test&password=test");
+        openPlaylist().setApiBaseUrl(m_server.base() + QStringLiteral("/player_api.php?username=test&password=test"));
         QCOMPARE(::sources(QCoro::waitFor(s.content.loadProviderCatalogue())), QStringLiteral("FFFFFF"));
     }
 
@@ -460,7 +460,7 @@ private slots:
         const QVariantMap series = QCoro::waitFor(s.content.getDetails(ContentsType::episod, QStringLiteral("2001")));
         QVERIFY(series.contains(QStringLiteral("episodes")));
 
-        openPlaylist().apiBaseUrl = QStringLiteral("http://127.0.0.1:1/player_api.php?username=u&password=p");
+        openPlaylist().setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/player_api.php?username=u&password=p"));
         QVERIFY(QCoro::waitFor(s.content.getDetails(ContentsType::movie, QStringLiteral("5001"))).isEmpty());
         QVERIFY(!QCoro::waitFor(s.content.getPrograms(QStringLiteral("1001"))).found);
     }

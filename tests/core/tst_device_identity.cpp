@@ -38,8 +38,8 @@ private:
     // Returns the stored identifier; deviceId is left in appValues().
     QString start(const std::function<void(StorageRepository &)> &before = {})
     {
-        appValues().deviceId.clear();
-        appValues().macAddress.clear();
+        appValues().setDeviceId(QString());
+        appValues().setMacAddress(QString());
         StorageRepository storage;
         storage.setRootFolder(m_dir->path() + QStringLiteral("/data"));
         QCoro::waitFor(storage.initCoreStorage());
@@ -76,17 +76,17 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
                     .match(stored)
                     .hasMatch());
-        QCOMPARE(appValues().deviceId, QStringLiteral("WINDOWS-") + stored);
-        const QString firstId = appValues().deviceId;
+        QCOMPARE(appValues().deviceId(), QStringLiteral("WINDOWS-") + stored);
+        const QString firstId = appValues().deviceId();
 
         // The platform now answers differently (or not at all): the stored
         // identity is kept and the platform's answer is never used.
         writeMachineId("ffffffffffffffffffffffffffffffff\n");
         QCOMPARE(start(), stored);
-        QCOMPARE(appValues().deviceId, firstId);
+        QCOMPARE(appValues().deviceId(), firstId);
         QFile::remove(m_idFile);
         QCOMPARE(start(), stored);
-        QCOMPARE(appValues().deviceId, firstId);
+        QCOMPARE(appValues().deviceId(), firstId);
     }
 
     void platformAnswers_data()
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
                     .match(stored)
                     .hasMatch());
-        QCOMPARE(appValues().deviceId, QStringLiteral("WINDOWS-") + stored);
+        QCOMPARE(appValues().deviceId(), QStringLiteral("WINDOWS-") + stored);
         if (!expectedStored.isEmpty()) {
             QCOMPARE(stored, expectedStored);
             return;
@@ -141,11 +141,11 @@ private slots:
     {
         writeMachineId("00112233445566778899aabbccddeeff");
         start();
-        QCOMPARE(appValues().macAddress, QString());
+        QCOMPARE(appValues().macAddress(), QString());
         start([](StorageRepository &s) { s.saveCoreData(macKey, QStringLiteral("00:1A:79:12:34:56")); });
-        QCOMPARE(appValues().macAddress, QStringLiteral("00:1A:79:12:34:56"));
+        QCOMPARE(appValues().macAddress(), QStringLiteral("00:1A:79:12:34:56"));
         start();
-        QCOMPARE(appValues().macAddress, QStringLiteral("00:1A:79:12:34:56"));
+        QCOMPARE(appValues().macAddress(), QStringLiteral("00:1A:79:12:34:56"));
     }
 
     void withoutCoreStore()
@@ -154,9 +154,9 @@ private slots:
         writeMachineId("00112233445566778899aabbccddeeff");
         StorageRepository storage; // core store never opened
         UtilRepository util(storage);
-        appValues().deviceId.clear();
+        appValues().setDeviceId(QString());
         QVERIFY(QCoro::waitFor(util.getDeviceId()));
-        QCOMPARE(appValues().deviceId, QStringLiteral("WINDOWS-00112233-4455-6677-8899-AABBCCDDEEFF"));
+        QCOMPARE(appValues().deviceId(), QStringLiteral("WINDOWS-00112233-4455-6677-8899-AABBCCDDEEFF"));
     }
 };
 

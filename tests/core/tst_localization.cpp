@@ -70,7 +70,7 @@ private slots:
         m_storage->saveCoreListData(serviceLanguages());
         // As the device service client leaves things at start: English in use.
         m_storage->saveCoreData(QString::fromLatin1(StorageKeys::languageCode), QStringLiteral("en"));
-        appValues().selectedLanguageCode = QStringLiteral("en");
+        appValues().setSelectedLanguageCode(QStringLiteral("en"));
         LanguageStrings::setData(englishWords());
     }
 
@@ -79,7 +79,7 @@ private slots:
         m_storage.reset();
         m_dir.reset();
         LanguageStrings::setData({});
-        appValues().selectedLanguageCode.clear();
+        appValues().setSelectedLanguageCode(QString());
     }
 
     void getText_data()
@@ -166,7 +166,7 @@ private slots:
 
         QCOMPARE(statuses, published);
         QCOMPARE(m_storage->getCoreData(codeKey), storedCode);
-        QCOMPARE(appValues().selectedLanguageCode, storedCode);
+        QCOMPARE(appValues().selectedLanguageCode(), storedCode);
         QCOMPARE(UtilRepository::getText(QStringLiteral("live"), QStringLiteral("Live")), liveWord);
         QCOMPARE(UtilRepository::getText(QStringLiteral("season"), QStringLiteral("Season")), seasonWord);
         if (published.contains(QStringLiteral("SELECTED"))) {

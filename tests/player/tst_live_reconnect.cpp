@@ -75,7 +75,7 @@ private slots:
     {
         uitest::Window w(QStringLiteral("HomeScreen"));
         m_server.openDemoAccount();
-        openPlaylist().liveStreamFormat = QStringLiteral("ts");
+        openPlaylist().setLiveStreamFormat(QStringLiteral("ts"));
         auto &storage = getIt<StorageRepository>();
         QCoro::waitFor(storage.initDataStroage(QStringLiteral("ui-reconnect")));
         auto &content = MyApp::instance()->context().read<ContentBloc>();

@@ -133,7 +133,7 @@ class TestMpris : public QObject {
     void loadCatalogue(statetest::Env &env)
     {
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("mpris-test")));
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         env.content().setSettleDelayMs(1);
         env.content().loadContents(m_server.m3uPlaylistUrl());
         env.settle();

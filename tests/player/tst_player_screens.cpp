@@ -28,7 +28,7 @@ class TestPlayerScreens : public QObject {
     void loadCatalogue(Env &env)
     {
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("player-test")));
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         env.content().setSettleDelayMs(1);
         env.content().loadContents(m_server.baseUrl() + QStringLiteral("/lists/demo.m3u"));
         env.settle();
@@ -164,10 +164,10 @@ private slots:
     void catchUpAddress()
     {
         Env env;
-        openPlaylist().isM3uPlaylist = false;
-        openPlaylist().serverUrl = QStringLiteral("http://panel.example:8080");
-        openPlaylist().username = QStringLiteral("u");
-        openPlaylist().password = QStringLiteral("p");
+        openPlaylist().setIsM3uPlaylist(false);
+        openPlaylist().setServerUrl(QStringLiteral("http://panel.example:8080"));
+        openPlaylist().setUsername(QStringLiteral("u"));
+        openPlaylist().setPassword(QStringLiteral("p"));
         auto channel = ChannelModel::fromJson(QVariantMap{{"stream_id", 1203}, {"name", "News"}, {"m3u_url", "http://live/1203"}});
         const qint64 start = QDateTime(QDate(2024, 3, 9), QTime(21, 5)).toSecsSinceEpoch();
         auto program = ProgramModel::fromJson(QVariantMap{{"id", "1"},
@@ -186,14 +186,14 @@ private slots:
         QCOMPARE(catchUp.chooseAddress(),
                  QStringLiteral("http://panel.example:8080/streaming/timeshift.php?username=u&password=p"
                                 "&stream=1203&start=2024-03-09:21-05&duration=90"));
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         QCOMPARE(catchUp.chooseAddress(), QStringLiteral("http://live/1203"));
     }
 
     void programSkipWithoutArchive()
     {
         Env env;
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         ProgramList programs;
         for (int i = 0; i < 3; ++i)
             programs.append(ProgramModel::fromJson(QVariantMap{{"id", QString::number(i)},

@@ -234,8 +234,8 @@ void TestService::playersClientRegistersAndEdits()
     ServiceServer svc({"--starter-playlist", "general,Welcome," + m_media.m3uPlaylistUrl()});
     QVERIFY2(svc.start(), qPrintable(svc.errorString()));
     statetest::Env env;
-    appValues().serviceBaseUrl = svc.baseUrl();
-    appValues().deviceId = QStringLiteral("WINDOWS-état-設備-1");
+    appValues().setServiceBaseUrl(svc.baseUrl());
+    appValues().setDeviceId(QStringLiteral("WINDOWS-état-設備-1"));
     Navigator::instance().replaceAll(QStringLiteral("SplashScreen"));
     auto &flow = env.context->read<OpeningFlow>();
     OpeningFlow::setHomeDelayMs(0);
@@ -245,9 +245,9 @@ void TestService::playersClientRegistersAndEdits()
     QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(), QStringLiteral("ContentProcessStatus.LOADED"), 30000);
     env.settle();
     QCOMPARE(env.playlists().state().playlistsOrEmpty().size(), 1);
-    const QString mac = appValues().macAddress;
+    const QString mac = appValues().macAddress();
     QVERIFY(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$")).match(mac).hasMatch());
-    QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(appValues().deviceKey).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(appValues().deviceKey()).hasMatch());
     const QString welcome = env.playlists().state().playlistsOrEmpty().first()->id;
 
     QVERIFY(QCoro::waitFor(flow.editPlaylist(QString(), QStringLiteral("Mine"),
@@ -265,9 +265,9 @@ void TestService::playersClientRegistersAndEdits()
     env.settle();
 
     // The service holds what the player shows; the same device keeps its address and key.
-    const QJsonObject again = authenticate(svc, appValues().deviceId);
+    const QJsonObject again = authenticate(svc, appValues().deviceId());
     QCOMPARE(again.value("mac_address").toString(), mac);
-    QCOMPARE(again.value("device_key").toString(), appValues().deviceKey);
+    QCOMPARE(again.value("device_key").toString(), appValues().deviceKey());
     const QJsonArray urls = again.value("urls").toArray();
     QCOMPARE(urls.size(), 1);
     QCOMPARE(idText(urls.at(0)["id"]), mine);

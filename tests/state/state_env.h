@@ -30,8 +30,8 @@ public:
     {
         ServiceLocator::instance().reset();
         QCoro::waitFor(setUpServices());
-        appValues() = AppValues{};
-        openPlaylist() = OpenPlaylistValues{};
+        appValues().clear();
+        openPlaylist().clear();
         LanguageStrings::setData({});
         auto &storage = getIt<StorageRepository>();
         storage.setRootFolder(dataDir.isEmpty() ? m_dir.path() : dataDir);

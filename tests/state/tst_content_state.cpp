@@ -22,7 +22,7 @@ class TestContentState : public QObject {
     void loadCatalogue(Env &env)
     {
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("content-test")));
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         env.content().setSettleDelayMs(1);
         env.content().loadContents(m3uUrl());
         env.settle();
@@ -281,7 +281,7 @@ private slots:
     {
         Env env;
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("content-test")));
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         auto &content = env.content();
         content.setSettleDelayMs(1);
         QAbstractItemModelTester movies(content.moviesModel());
@@ -323,7 +323,7 @@ private slots:
     {
         Env env;
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("content-test")));
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         auto &content = env.content();
         content.loadContents(m3uUrl());
         content.clear();

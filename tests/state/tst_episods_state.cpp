@@ -53,7 +53,7 @@ class TestEpisodsState : public QObject {
     void prepare(Env &env)
     {
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("episods-test")));
-        openPlaylist().isM3uPlaylist = false;
+        openPlaylist().setIsM3uPlaylist(false);
         env.episods().setSettleDelayMs(1);
     }
 
@@ -184,7 +184,7 @@ private slots:
     {
         Env env;
         prepare(env);
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         ContentPtr series = lost();
         series->seasons = SeasonList{SeasonModel::fromJson(QVariantMap{{"name", "Season 1"}, {"season_number", "1"}})};
         series->episodes = EpisodList{EpisodModel::fromJson(QVariantMap{{"id", "0"}, {"series_id", "77"}, {"title", "Lost S01 E01"}}),

@@ -149,7 +149,7 @@ private slots:
             env.storage().saveCoreData(QStringLiteral("language-code"), stored);
         const QJsonObject data{{QStringLiteral("languages"), QJsonDocument::fromJson(languages).array()}};
         QCoro::waitFor(env.context->read<OpeningFlow>().loadData(data));
-        QCOMPARE(appValues().selectedLanguageCode, chosen);
+        QCOMPARE(appValues().selectedLanguageCode(), chosen);
         QCOMPARE(env.storage().getCoreData(QStringLiteral("language-code")), chosen);
         QCOMPARE(UtilRepository::getText(QStringLiteral("live"), QStringLiteral("Live")), live);
         QCOMPARE(env.storage().getCoreListData().size(), QJsonDocument::fromJson(languages).array().size());
@@ -162,11 +162,11 @@ private slots:
         const QVariantList kept{QVariantMap{{"code", "fr"}, {"words", QVariantMap{{"live", "Direct"}}}}};
         env.storage().saveCoreListData(kept);
         env.storage().saveCoreData(QStringLiteral("language-code"), QStringLiteral("fr"));
-        appValues().selectedLanguageCode = QStringLiteral("fr");
+        appValues().setSelectedLanguageCode(QStringLiteral("fr"));
         LanguageStrings::setData({{QStringLiteral("live"), QStringLiteral("Direct")}});
         QCoro::waitFor(env.context->read<OpeningFlow>().loadData(object(R"({"device_key":"1"})")));
         QCOMPARE(env.storage().getCoreListData(), kept);
-        QCOMPARE(appValues().selectedLanguageCode, QStringLiteral("fr"));
+        QCOMPARE(appValues().selectedLanguageCode(), QStringLiteral("fr"));
         QCOMPARE(UtilRepository::getText(QStringLiteral("live"), QStringLiteral("Live")), QStringLiteral("Direct"));
     }
 
@@ -214,8 +214,8 @@ private slots:
         QCOMPARE(env.storage().getCoreData(QStringLiteral("recent-playlist-id")), opened);
         QCOMPARE(env.storage().currentPlaylistStoreName(), opened);
         // A plain list: the provider login fails and the address is loaded as M3U.
-        QVERIFY(openPlaylist().isM3uPlaylist);
-        QCOMPARE(openPlaylist().liveStreamFormat, QString::fromLatin1(opened == "c" ? "m3u8" : "ts"));
+        QVERIFY(openPlaylist().isM3uPlaylist());
+        QCOMPARE(openPlaylist().liveStreamFormat(), QString::fromLatin1(opened == "c" ? "m3u8" : "ts"));
         QCOMPARE(env.content().statusName(), QStringLiteral("ContentProcessStatus.LOADED"));
         QVERIFY(!env.content().state().channels.isEmpty());
         QCOMPARE(env.playlists().statusName(), QStringLiteral("UPDATED")); // no navigation: no selection sent

@@ -113,9 +113,9 @@ private slots:
     void startFlowOpensFirstPlaylistAndShowsHome()
     {
         Env env;
-        appValues().serviceBaseUrl = m_demo.baseUrl();
+        appValues().setServiceBaseUrl(m_demo.baseUrl());
         QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
-        QVERIFY(!appValues().deviceId.isEmpty());
+        QVERIFY(!appValues().deviceId().isEmpty());
         auto &navigator = Navigator::instance();
         navigator.replaceAll(QStringLiteral("SplashScreen"));
 
@@ -131,15 +131,15 @@ private slots:
 
         // Device address and key, kept for the next start.
         QVERIFY(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$"))
-                    .match(appValues().macAddress)
+                    .match(appValues().macAddress())
                     .hasMatch());
-        QCOMPARE(appValues().deviceKey.size(), 6);
-        QCOMPARE(env.storage().getCoreData(QStringLiteral("mac-address")), appValues().macAddress);
+        QCOMPARE(appValues().deviceKey().size(), 6);
+        QCOMPARE(env.storage().getCoreData(QStringLiteral("mac-address")), appValues().macAddress());
 
         // Languages and the word table of the chosen one.
         QCOMPARE(env.storage().getCoreListData().size(), 3);
         QCOMPARE(env.storage().getCoreData(QStringLiteral("language-code")), QStringLiteral("en"));
-        QCOMPARE(appValues().selectedLanguageCode, QStringLiteral("en"));
+        QCOMPARE(appValues().selectedLanguageCode(), QStringLiteral("en"));
         QVERIFY(!LanguageStrings::data().isEmpty());
 
         // Playlists: the service's two, the first opened and remembered.
@@ -152,8 +152,8 @@ private slots:
         QCOMPARE(env.storage().currentPlaylistStoreName(), first);
 
         // Login: an Xtream account with an expiry date.
-        QVERIFY(!openPlaylist().isM3uPlaylist);
-        QCOMPARE(openPlaylist().username, testsupport::DevServer::username());
+        QVERIFY(!openPlaylist().isM3uPlaylist());
+        QCOMPARE(openPlaylist().username(), testsupport::DevServer::username());
         QTRY_VERIFY(!env.context->read<UserBloc>().expireAt().isEmpty());
 
         // The catalogue has what the panel lists.
@@ -223,8 +223,8 @@ private slots:
         QFETCH(int, expected);
 
         Env env;
-        appValues().serviceBaseUrl = m_plain.baseUrl();
-        appValues().deviceId = newDeviceId();
+        appValues().setServiceBaseUrl(m_plain.baseUrl());
+        appValues().setDeviceId(newDeviceId());
         auto &flow = env.context->read<OpeningFlow>();
         auto &navigator = Navigator::instance();
         navigator.replaceAll(QStringLiteral("SplashScreen"));
@@ -235,7 +235,7 @@ private slots:
                      QStringList({QStringLiteral("HomeScreen"), QStringLiteral("PlaylistScreen")}));
         QCOMPARE(alerts.count(), 1);
         env.settle();
-        QVERIFY(!appValues().macAddress.isEmpty());
+        QVERIFY(!appValues().macAddress().isEmpty());
         QCOMPARE(env.playlists().statusName(), QStringLiteral("UPDATED"));
         QVERIFY(env.playlists().state().playlists.has_value());
 
@@ -244,7 +244,7 @@ private slots:
         // Adding the first playlist selected and opened it; later adds did not.
         QTRY_COMPARE_WITH_TIMEOUT(env.playlists().selectedPlaylistId(), added.first(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(), QStringLiteral("ContentProcessStatus.LOADED"), 15000);
-        QVERIFY(openPlaylist().isM3uPlaylist);
+        QVERIFY(openPlaylist().isM3uPlaylist());
         QVERIFY(!env.content().state().channels.isEmpty());
 
         if (selected != 0) {
@@ -300,9 +300,9 @@ private slots:
         }
 
         Env env(dataPath);
-        appValues().serviceBaseUrl = doomed.baseUrl();
+        appValues().setServiceBaseUrl(doomed.baseUrl());
         QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
-        QCOMPARE(appValues().macAddress, QStringLiteral("02:AA:BB:CC:DD:EE"));
+        QCOMPARE(appValues().macAddress(), QStringLiteral("02:AA:BB:CC:DD:EE"));
         auto &navigator = Navigator::instance();
         navigator.replaceAll(QStringLiteral("SplashScreen"));
         QSignalSpy stack(&navigator, &Navigator::stackChanged);
@@ -332,8 +332,8 @@ private slots:
         QCOMPARE(env.playlists().statusName(), QStringLiteral("INIT"));
         QVERIFY(!env.playlists().state().playlists.has_value());
         QCOMPARE(env.content().statusName(), QStringLiteral("ContentProcessStatus.INIT"));
-        QCOMPARE(appValues().macAddress, QStringLiteral("02:AA:BB:CC:DD:EE"));
-        QVERIFY(appValues().deviceKey.isEmpty());
+        QCOMPARE(appValues().macAddress(), QStringLiteral("02:AA:BB:CC:DD:EE"));
+        QVERIFY(appValues().deviceKey().isEmpty());
 
     }
 
@@ -365,7 +365,7 @@ private slots:
         qsizetype movies = 0;
         {
             Env env(data.path());
-            appValues().serviceBaseUrl = service.baseUrl();
+            appValues().setServiceBaseUrl(service.baseUrl());
             QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
             OpeningFlow::setHomeDelayMs(100);
             navigator.replaceAll(QStringLiteral("SplashScreen"));
@@ -379,7 +379,7 @@ private slots:
         service.stop();
 
         Env env(data.path());
-        appValues().serviceBaseUrl = service.baseUrl();
+        appValues().setServiceBaseUrl(service.baseUrl());
         QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
         OpeningFlow::setHomeDelayMs(100);
         OpeningFlow::setReconnectDelayMs(200);
@@ -389,11 +389,11 @@ private slots:
         QCOMPARE(navigator.currentScreen(), QStringLiteral("HomeScreen"));
         QVERIFY(env.playlists().offline());
         QCOMPARE(env.playlists().state().playlistsOrEmpty().size(), 2);
-        QVERIFY(!appValues().deviceKey.isEmpty());
+        QVERIFY(!appValues().deviceKey().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(env.content().statusName(),
                                   QStringLiteral("ContentProcessStatus.LOADED"), 30000);
         QCOMPARE(env.content().state().movies.size(), movies);
-        QVERIFY(!openPlaylist().isM3uPlaylist);
+        QVERIFY(!openPlaylist().isM3uPlaylist());
         auto &user = env.context->read<UserBloc>();
         QTRY_VERIFY(user.state().problem == AccountProblem::unreachable);
         QVERIFY(!toasts.isEmpty());
@@ -414,7 +414,7 @@ private slots:
         QString playlistId;
         {
             Env env(data.path());
-            appValues().serviceBaseUrl = m_demo.baseUrl();
+            appValues().setServiceBaseUrl(m_demo.baseUrl());
             QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
             OpeningFlow::setHomeDelayMs(100);
             QCOMPARE(QCoro::waitFor(env.context->read<OpeningFlow>().load()),
@@ -433,7 +433,7 @@ private slots:
         }
 
         Env env(data.path());
-        appValues().serviceBaseUrl = m_demo.baseUrl();
+        appValues().setServiceBaseUrl(m_demo.baseUrl());
         QVERIFY(QCoro::waitFor(getIt<UtilRepository>().getDeviceId()));
         OpeningFlow::setHomeDelayMs(100);
         navigator.replaceAll(QStringLiteral("SplashScreen"));

@@ -23,11 +23,11 @@ QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1"
 void DevServer::openDemoAccount() const
 {
     auto &open = openPlaylist();
-    open.serverUrl = baseUrl();
-    open.username = username();
-    open.password = password();
-    open.apiBaseUrl = apiBaseUrl();
-    open.isM3uPlaylist = false;
+    open.setServerUrl(baseUrl());
+    open.setUsername(username());
+    open.setPassword(password());
+    open.setApiBaseUrl(apiBaseUrl());
+    open.setIsM3uPlaylist(false);
 }
 
 QUrl DevServer::url(const QString &pathAndQuery) const { return QUrl(baseUrl() + pathAndQuery); }

@@ -84,14 +84,14 @@ private slots:
         uitest::Window w(screen);
         QVERIFY(w.window);
         if (accountPanel) {
-            appValues().macAddress = QStringLiteral("00:1a:79:4c:be:12");
-            appValues().deviceKey = QStringLiteral("482913");
+            appValues().setMacAddress(QStringLiteral("00:1a:79:4c:be:12"));
+            appValues().setDeviceKey(QStringLiteral("482913"));
             QTRY_VERIFY(w.find(QStringLiteral("accountButton")));
             w.click(w.find(QStringLiteral("accountButton")));
             QCOMPARE(DialogHost::instance().openDialogs(), 1);
             auto *row = w.find(QStringLiteral("accountRow0"));
             QCOMPARE(uitest::findItem(row, QStringLiteral("value"))->property("text").toString(),
-                     appValues().macAddress);
+                     appValues().macAddress());
         }
         // Let the pictures load and a few frames pass.
         for (int i = 0; i < 5; ++i)
@@ -175,13 +175,13 @@ private slots:
         QFETCH(QString, link);
         AppBridge &app = AppBridge::instance();
         const QString siteBefore = app.webSiteUrl();
-        const QString macBefore = appValues().macAddress;
+        const QString macBefore = appValues().macAddress();
         app.setWebSiteUrl(site);
-        appValues().macAddress = mac;
+        appValues().setMacAddress(mac);
         app.refresh();
         const QString shown = app.webSiteLink();
         app.setWebSiteUrl(siteBefore);
-        appValues().macAddress = macBefore;
+        appValues().setMacAddress(macBefore);
         app.refresh();
         QCOMPARE(shown, link);
     }

@@ -27,7 +27,7 @@ class TestChannelsScreen : public QObject {
     QQuickItem *openLive(const uitest::Window &w)
     {
         m_server.openDemoAccount();
-        openPlaylist().liveStreamFormat = QStringLiteral("ts");
+        openPlaylist().setLiveStreamFormat(QStringLiteral("ts"));
         QCoro::waitFor(storage().initDataStroage(QStringLiteral("ui-live")));
         content().loadContents();
         [&] { QTRY_COMPARE_WITH_TIMEOUT(content().processStatus(), ContentProcessStatus::LOADED, 15000); }();

@@ -117,8 +117,8 @@ private slots:
 
     void accountPanelRows()
     {
-        appValues().macAddress = QStringLiteral("00:1a:79:4c:be:12");
-        appValues().deviceKey = QStringLiteral("482913");
+        appValues().setMacAddress(QStringLiteral("00:1a:79:4c:be:12"));
+        appValues().setDeviceKey(QStringLiteral("482913"));
         uitest::Window w(QStringLiteral("HomeScreen"));
         QTRY_VERIFY(w.find(QStringLiteral("accountButton")));
         w.click(w.find(QStringLiteral("accountButton")));
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(box->size(), QSizeF(700, 350));
         const QStringList labels{QStringLiteral("Mac Address"), QStringLiteral("Device Key"),
                                  QStringLiteral("Playlist Expiry Date")};
-        const QStringList values{appValues().macAddress, appValues().deviceKey,
+        const QStringList values{appValues().macAddress(), appValues().deviceKey(),
                                  QStringLiteral("Unlimited")};
         qreal lastY = -1;
         for (int i = 0; i < 3; ++i) {

@@ -59,7 +59,7 @@ class TestItemScreens : public QObject {
     {
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("items-xtream")));
         m_server.openDemoAccount();
-        appValues().tmdbKey = testsupport::DevServer::tmdbKey();
+        appValues().setTmdbKey(testsupport::DevServer::tmdbKey());
         env.content().setSettleDelayMs(1);
         env.episods().setSettleDelayMs(1);
         env.content().loadContents();
@@ -69,9 +69,9 @@ class TestItemScreens : public QObject {
     void openM3u(Env &env)
     {
         QCoro::waitFor(env.storage().initDataStroage(QStringLiteral("items-m3u")));
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         // Any provider request would go here and show in the server's log.
-        openPlaylist().apiBaseUrl = m_server.apiBaseUrl();
+        openPlaylist().setApiBaseUrl(m_server.apiBaseUrl());
         env.content().setSettleDelayMs(1);
         env.episods().setSettleDelayMs(1);
         env.content().loadContents(m_server.m3uPlaylistUrl());
@@ -207,7 +207,7 @@ private slots:
         movie->trailer = QStringLiteral("fromCatalogue");
         Env env;
         ctl.setBlocContext(env.context.get());
-        openPlaylist().isM3uPlaylist = true; // nothing is loaded: only the answers below count
+        openPlaylist().setIsM3uPlaylist(true); // nothing is loaded: only the answers below count
         ctl.open(ContentsType::movie, movie);
         QCOMPARE(ctl.trailerId(), QStringLiteral("fromCatalogue"));
         ctl.applyDetails({{QStringLiteral("info"), QVariantMap{{QStringLiteral("description"), QStringLiteral("d")}}}});
@@ -358,7 +358,7 @@ private slots:
         QFETCH(int, episodeAfter);
         QFETCH(int, shownAfter);
         Env env;
-        openPlaylist().isM3uPlaylist = false;
+        openPlaylist().setIsM3uPlaylist(false);
         auto series = std::make_shared<ContentModel>();
         series->id = QStringLiteral("77");
         series->title = QStringLiteral("Lost");

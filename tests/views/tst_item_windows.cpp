@@ -26,14 +26,14 @@ class TestItemWindows : public QObject {
     {
         QCoro::waitFor(storage().initDataStroage(QStringLiteral("ui-items")));
         m_server.openDemoAccount();
-        appValues().tmdbKey = testsupport::DevServer::tmdbKey();
+        appValues().setTmdbKey(testsupport::DevServer::tmdbKey());
         content().loadContents();
         QTRY_COMPARE_WITH_TIMEOUT(content().processStatus(), ContentProcessStatus::LOADED, 15000);
     }
     void loadM3u()
     {
         QCoro::waitFor(storage().initDataStroage(QStringLiteral("ui-items")));
-        openPlaylist().isM3uPlaylist = true;
+        openPlaylist().setIsM3uPlaylist(true);
         content().loadContents(m_server.m3uPlaylistUrl());
         QTRY_COMPARE_WITH_TIMEOUT(content().processStatus(), ContentProcessStatus::LOADED, 15000);
     }

@@ -42,8 +42,8 @@ class TestPlaylistScreens : public QObject {
     // no playlist it lands on the playlist screen over the home screen.
     void startNewDevice(const QString &baseUrl)
     {
-        appValues().serviceBaseUrl = baseUrl;
-        appValues().deviceId = QStringLiteral("playlist-screens-%1").arg(++m_device);
+        appValues().setServiceBaseUrl(baseUrl);
+        appValues().setDeviceId(QStringLiteral("playlist-screens-%1").arg(++m_device));
         QCoro::waitFor(MyApp::instance()->context().read<OpeningFlow>().load());
     }
     PlayListBloc &bloc() { return MyApp::instance()->context().read<PlayListBloc>(); }
@@ -106,11 +106,11 @@ private slots:
             QCOMPARE(url, server + QStringLiteral("/get.php?") + expectedQuery);
 
         getIt<PlaylistRepository>().setOpenPlaylistAddress(url);
-        QCOMPARE(openPlaylist().serverUrl, server);
-        QCOMPARE(openPlaylist().username, user);
-        QCOMPARE(openPlaylist().password, password);
+        QCOMPARE(openPlaylist().serverUrl(), server);
+        QCOMPARE(openPlaylist().username(), user);
+        QCOMPARE(openPlaylist().password(), password);
         // ... and the login address carries them whole.
-        const QUrlQuery api(QUrl(openPlaylist().apiBaseUrl));
+        const QUrlQuery api(QUrl(openPlaylist().apiBaseUrl()));
         QCOMPARE(api.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded), user);
         QCOMPARE(api.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), password);
 

@@ -111,8 +111,8 @@ private slots:
         QCOMPARE(env.storage().getCoreData(key), stored);
 
         // What reads each setting sees the new value.
-        openPlaylist().serverUrl = QStringLiteral("http://p.tv");
-        openPlaylist().liveStreamFormat = QStringLiteral("ts");
+        openPlaylist().setServerUrl(QStringLiteral("http://p.tv"));
+        openPlaylist().setLiveStreamFormat(QStringLiteral("ts"));
         const QString live = getIt<PlayerRepository>().getPlayUrl("live", "7", "ts");
         if (dialog == "SettingLayoutWidget")
             QCOMPARE(settings.contentCategoryViewMode(), stored);
@@ -159,7 +159,7 @@ private slots:
                                      {"words", QVariantMap{{"settings", QStringLiteral("Settings %1").arg(i)}}}};
         }
         env.storage().saveCoreListData(languages);
-        appValues().selectedLanguageCode = inUse;
+        appValues().setSelectedLanguageCode(inUse);
         QCOMPARE(SettingScreenController::dialogOptions(2).value("height").toInt(), height);
 
         LocalizationBloc localization(env.storage());

@@ -33,7 +33,7 @@ private slots:
         testsupport::DevServer service{{QStringLiteral("--demo")}};
         QVERIFY2(service.start(), qPrintable(service.errorString()));
         service.stop(); // its port is known now and nothing answers there
-        appValues().serviceBaseUrl = service.baseUrl();
+        appValues().setServiceBaseUrl(service.baseUrl());
         OpeningFlow::setHomeDelayMs(300);
         AppBridge::instance().setTestMode(false);
         uitest::Window w(QStringLiteral("SplashScreen"));

@@ -144,7 +144,7 @@ QCoro::Task<> EpisodsBloc::_onLoadEpisods(ContentPtr series, QVariantMap details
                               .episods = EpisodList(),
                               .selectedSeasonIndex = 0,
                               .selectedEpisodIndex = -1}));
-    if (openPlaylist().isM3uPlaylist) {
+    if (openPlaylist().isM3uPlaylist()) {
         publish(state().copyWith(
             EpisodsProcessStatus::LOADED,
             {.seasons = series ? series->seasons.value_or(SeasonList()) : SeasonList(),

@@ -20,7 +20,7 @@ LocalizationBloc::LocalizationBloc(StorageRepository &storage, QObject *parent)
 
 QString LocalizationBloc::languageCode() const
 {
-    return appValues().selectedLanguageCode;
+    return appValues().selectedLanguageCode();
 }
 
 int LocalizationBloc::wordsRevision() const
@@ -40,13 +40,13 @@ QString LocalizationBloc::text(const QString &key, const QString &defaultText, i
 
 QCoro::Task<> LocalizationBloc::_onSelectLanguage(SelectLanguage event)
 {
-    if (event.code == appValues().selectedLanguageCode)
+    if (event.code == appValues().selectedLanguageCode())
         co_return;
     publish(state().copyWith(LocalizationProcessStatus::SELECT));
 
     const QVariantList languages = m_storage.getCoreListData();
     m_storage.saveCoreData(QString::fromLatin1(StorageKeys::languageCode), event.code);
-    appValues().selectedLanguageCode = event.code;
+    appValues().setSelectedLanguageCode(event.code);
 
     // A code missing from the list stays stored and in use, but the words of
     // the previous language remain and no SELECTED is published; the next

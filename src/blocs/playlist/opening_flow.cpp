@@ -37,8 +37,8 @@ PlaylistRepository &repository()
 void takeIdentity(const QJsonObject &payload)
 {
     const DeviceIdentity identity = repository().takeIdentity(payload);
-    appValues().macAddress = identity.macAddress;
-    appValues().deviceKey = identity.deviceKey;
+    appValues().setMacAddress(identity.macAddress);
+    appValues().setDeviceKey(identity.deviceKey);
 }
 
 AccountProblem problemOf(LoginOutcome outcome)
@@ -222,7 +222,7 @@ QCoro::Task<> OpeningFlow::select(QString playlistId, bool navigate)
     if (problem != AccountProblem::none)
         DialogHost::instance().showToast(UserBloc::textOf(problem), 420);
 
-    openPlaylist().isM3uPlaylist = !isXtreme;
+    openPlaylist().setIsM3uPlaylist(!isXtreme);
     place().read<ContentBloc>().loadContents(isXtreme ? QString() : playlist->url);
 
     if (home)

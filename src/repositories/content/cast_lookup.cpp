@@ -85,7 +85,7 @@ QUrl CastLookup::address(const QString &collection, const QString &item, const Q
                 QUrl::StrictMode);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("api_key"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(appValues().tmdbKey)));
+                       QString::fromLatin1(QUrl::toPercentEncoding(appValues().tmdbKey())));
     query.addQueryItem(QStringLiteral("language"), QStringLiteral("en-US"));
     url.setQuery(query);
     return url;

@@ -39,7 +39,7 @@ void take(XtreamListResult &r, ChannelList &out) { out = std::move(r.channels); 
 
 QUrl providerUrl(const QString &action)
 {
-    return QUrl(openPlaylist().apiBaseUrl + QStringLiteral("&action=") + action);
+    return QUrl(openPlaylist().apiBaseUrl() + QStringLiteral("&action=") + action);
 }
 
 const vlog::Logger &log()
@@ -79,7 +79,7 @@ QVariantMap ContentRepository::getSavedData(ContentsType type, bool isCategory,
                                             std::optional<CatalogueLoad> load)
 {
     // The gate alone does not know the address of an M3U list.
-    const QString source = type == ContentsType::m3u ? QString() : openPlaylist().apiBaseUrl;
+    const QString source = type == ContentsType::m3u ? QString() : openPlaylist().apiBaseUrl();
     return m_cache.savedData(type, isCategory, load ? &*load : nullptr, source);
 }
 
@@ -99,7 +99,7 @@ ContentRepository::providerList(ContentsType type, bool isCategory,
     const auto kind = listKind(type, isCategory);
     if (!kind)
         co_return outcome;
-    const QString source = openPlaylist().apiBaseUrl;
+    const QString source = openPlaylist().apiBaseUrl();
     const QString action = QString::fromLatin1(kind->action);
     const ContentCache::Answer answer =
         m_cache.lookup(type, isCategory, load ? &*load : nullptr, source);
@@ -238,7 +238,7 @@ QCoro::Task<QVariantMap> ContentRepository::getDetails(ContentsType type, QStrin
 
 QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)
 {
-    if (openPlaylist().isM3uPlaylist)
+    if (openPlaylist().isM3uPlaylist())
         co_return m_guide->programsOf(streamId, now());
     const QUrl url = providerUrl(QStringLiteral("get_simple_data_table&stream_id=") + streamId);
     const AnswerFetch::Answer fetched = co_await m_fetch.get(url);

@@ -30,10 +30,10 @@ QString PlayerRepository::getPlayUrl(const QString &kind, const QString &id,
         else if (choice == QLatin1String("2"))
             ext = QStringLiteral("m3u8");
         else
-            ext = open.liveStreamFormat;
+            ext = open.liveStreamFormat();
     }
-    return open.serverUrl + QLatin1Char('/') + kind + QLatin1Char('/') + open.username
-           + QLatin1Char('/') + open.password + QLatin1Char('/') + id + QLatin1Char('.') + ext;
+    return open.serverUrl() + QLatin1Char('/') + kind + QLatin1Char('/') + open.username()
+           + QLatin1Char('/') + open.password() + QLatin1Char('/') + id + QLatin1Char('.') + ext;
 }
 
 QString PlayerRepository::getProgramPlayUrl(const QString &channelId,
@@ -49,8 +49,8 @@ QString PlayerRepository::getProgramPlayUrl(const QString &channelId,
         QDateTime::fromSecsSinceEpoch(start).toLocalTime().toString(QStringLiteral("yyyy-MM-dd:HH-mm"));
     const qint64 minutes = (stop - start) * 1000 / 60000;
     const auto &open = openPlaylist();
-    return open.serverUrl + QStringLiteral("/streaming/timeshift.php?username=") + open.username
-           + QStringLiteral("&password=") + open.password + QStringLiteral("&stream=") + channelId
+    return open.serverUrl() + QStringLiteral("/streaming/timeshift.php?username=") + open.username()
+           + QStringLiteral("&password=") + open.password() + QStringLiteral("&stream=") + channelId
            + QStringLiteral("&start=") + startText + QStringLiteral("&duration=")
            + QString::number(minutes);
 }

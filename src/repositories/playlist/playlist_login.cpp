@@ -72,14 +72,14 @@ void PlaylistRepository::setOpenPlaylistAddress(const QString &url)
     }
 
     auto &open = openPlaylist();
-    open.serverUrl = server;
-    open.username = user;
-    open.password = pass;
+    open.setServerUrl(server);
+    open.setUsername(user);
+    open.setPassword(pass);
     // The credentials go back into a query: encoded, so that a "&", "#" or
     // "+" in them reaches the panel as part of the value.
-    open.apiBaseUrl = server + QStringLiteral("/player_api.php?username=")
+    open.setApiBaseUrl(server + QStringLiteral("/player_api.php?username=")
                       + QString::fromLatin1(QUrl::toPercentEncoding(user))
-                      + QStringLiteral("&password=") + QString::fromLatin1(QUrl::toPercentEncoding(pass));
+                      + QStringLiteral("&password=") + QString::fromLatin1(QUrl::toPercentEncoding(pass)));
 }
 
 QCoro::Task<bool> PlaylistRepository::checkIsXtreme(const QString &url)
@@ -143,7 +143,7 @@ LoginOutcome outcomeOf(const HttpError &error)
 
 QCoro::Task<LoginResult> PlaylistRepository::tryLogin()
 {
-    const QUrl url(openPlaylist().apiBaseUrl);
+    const QUrl url(openPlaylist().apiBaseUrl());
     // GCC 12: a coroutine that leaves from inside a try block, or awaits a
     // temporary, destroys locals twice; awaited values stay in named
     // variables and nothing leaves from inside the try block.
@@ -201,5 +201,5 @@ void PlaylistRepository::setStreamFormat(const QString &url)
         if (value == QLatin1String("hls") || value == QLatin1String("m3u8"))
             format = QStringLiteral("m3u8");
     }
-    openPlaylist().liveStreamFormat = format;
+    openPlaylist().setLiveStreamFormat(format);
 }

@@ -59,7 +59,7 @@ QString orderedJson(std::initializer_list<std::pair<const char *, QString>> fiel
 
 QString encodedDeviceId()
 {
-    return QString::fromLatin1(appValues().deviceId.toUtf8().toBase64());
+    return QString::fromLatin1(appValues().deviceId().toUtf8().toBase64());
 }
 
 // Text form of an answer field; absent or null gives "".
@@ -135,7 +135,7 @@ QCoro::Task<PlaylistRepository::ServiceAnswer> PlaylistRepository::post(QString 
                                                                         QByteArray body)
 {
     ServiceAnswer answer;
-    const QUrl url(appValues().serviceBaseUrl + path);
+    const QUrl url(appValues().serviceBaseUrl() + path);
     try {
         QCoro::Task<QByteArray> request = m_http->postJson(url, body);
         answer.body = co_await request;
@@ -263,7 +263,7 @@ void PlaylistRepository::takeLanguages(const QJsonValue &languages)
         }
         m_storage.saveCoreData(languageKey, code);
     }
-    appValues().selectedLanguageCode = code;
+    appValues().setSelectedLanguageCode(code);
     if (auto words = LanguageStrings::wordsFor(list, code))
         LanguageStrings::setData(std::move(*words));
 }
@@ -336,7 +336,7 @@ QCoro::Task<PlayListModelPtr> PlaylistRepository::editPlaylist(QString playlistI
     const std::optional<QByteArray> body =
         requestBody(m_encode, orderedJson({{"app_device_id", encodedDeviceId()},
                                            {"app_type", QStringLiteral("windows")},
-                                           {"mac_address", appValues().macAddress},
+                                           {"mac_address", appValues().macAddress()},
                                            {"playlist_id", playlistId},
                                            {"playlist_name", name},
                                            {"playlist_url", url},
@@ -373,7 +373,7 @@ QCoro::Task<bool> PlaylistRepository::deletePlaylist(QString playlistId)
     const std::optional<QByteArray> body =
         requestBody(m_encode, orderedJson({{"app_device_id", encodedDeviceId()},
                                            {"app_type", QStringLiteral("windows")},
-                                           {"mac_address", appValues().macAddress},
+                                           {"mac_address", appValues().macAddress()},
                                            {"playlist_id", playlistId}}));
     if (!body)
         co_return false;

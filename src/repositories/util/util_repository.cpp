@@ -33,7 +33,7 @@ QCoro::Task<bool> UtilRepository::getDeviceId()
         stored = m_storage.getCoreData(idKey);
         const QString mac = m_storage.getCoreData(macKey);
         if (!mac.isEmpty())
-            appValues().macAddress = mac;
+            appValues().setMacAddress(mac);
     } catch (const StorageError &e) {
         storeUsable = false;
         vlog::Logger::get(QStringLiteral("UtilRepository"))
@@ -52,6 +52,6 @@ QCoro::Task<bool> UtilRepository::getDeviceId()
         if (storeUsable)
             m_storage.saveCoreData(idKey, stored);
     }
-    appValues().deviceId = prefix + stored;
+    appValues().setDeviceId(prefix + stored);
     co_return true;
 }

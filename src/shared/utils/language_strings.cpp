@@ -6,12 +6,12 @@ namespace LanguageStrings {
 
 const WordTable &data()
 {
-    return appValues().words;
+    return appValues().words();
 }
 
 void setData(WordTable words)
 {
-    appValues().words = std::move(words);
+    appValues().setWords(std::move(words));
     WordTableNotifier::instance().bump();
 }
 

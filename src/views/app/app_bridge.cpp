@@ -31,20 +31,37 @@ AppBridge *AppBridge::create(QQmlEngine *, QJSEngine *)
 
 AppBridge::AppBridge()
 {
-    // Whatever changes the stack may follow a device-service answer (words,
-    // address, key): take the newest values for the screen being built.
+    // The application-wide and open-playlist values announce their changes:
+    // screens bound to them follow at once.
+    AppValues &values = appValues();
+    connect(&values, &AppValues::wordsChanged, this, &AppBridge::readWords);
+    connect(&values, &AppValues::macAddressChanged, this, [this] {
+        emit valuesChanged();
+        emit webSiteUrlChanged(); // the link carries the address
+    });
+    connect(&values, &AppValues::deviceKeyChanged, this, &AppBridge::valuesChanged);
+    connect(&openPlaylist(), &OpenPlaylistValues::isM3uPlaylistChanged, this,
+            &AppBridge::isM3uPlaylistChanged);
+    // A screen may stand on state holders nobody has watched yet: take their
+    // newest values for the screen being built.
     connect(&Navigator::instance(), &Navigator::stackChanged, this, &AppBridge::refresh);
+    readWords();
     refresh();
 }
 
 QString AppBridge::macAddress() const
 {
-    return m_mac;
+    return appValues().macAddress();
 }
 
 QString AppBridge::deviceKey() const
 {
-    return m_key;
+    return appValues().deviceKey();
+}
+
+bool AppBridge::isM3uPlaylist() const
+{
+    return openPlaylist().isM3uPlaylist();
 }
 
 void AppBridge::setWebSiteUrl(const QString &url)
@@ -57,11 +74,12 @@ void AppBridge::setWebSiteUrl(const QString &url)
 
 QString AppBridge::webSiteLink() const
 {
-    if (m_webSiteUrl.isEmpty() || m_mac.isEmpty())
+    const QString mac = macAddress();
+    if (m_webSiteUrl.isEmpty() || mac.isEmpty())
         return m_webSiteUrl;
     QUrl url(m_webSiteUrl);
     QUrlQuery query(url);
-    query.addQueryItem(QStringLiteral("mac"), m_mac);
+    query.addQueryItem(QStringLiteral("mac"), mac);
     url.setQuery(query);
     if (url.path().isEmpty())
         url.setPath(QStringLiteral("/"));
@@ -91,8 +109,8 @@ QString AppBridge::formatExpiry(const QString &secondsSinceEpoch)
 
 QString AppBridge::getText(const QString &key, const QString &fallback) const
 {
-    const auto it = appValues().words.constFind(key);
-    return it == appValues().words.constEnd() ? fallback : *it;
+    const auto it = appValues().words().constFind(key);
+    return it == appValues().words().constEnd() ? fallback : *it;
 }
 
 QObject *AppBridge::bloc(const QString &name)
@@ -114,9 +132,6 @@ void AppBridge::watch(QObject *holder)
         return;
     holder->setProperty("_appWatched", true);
     connect(holder, SIGNAL(stateChanged()), this, SLOT(refresh()));
-    // The word table also changes without a new state (the device service's answer).
-    if (holder->metaObject()->indexOfSignal("wordsChanged()") >= 0)
-        connect(holder, SIGNAL(wordsChanged()), this, SLOT(refresh()));
     refresh();
 }
 
@@ -204,21 +219,20 @@ void AppBridge::readTheme()
 #endif
 }
 
-void AppBridge::refresh()
+void AppBridge::readWords()
 {
     QVariantMap words;
-    for (auto it = appValues().words.constBegin(); it != appValues().words.constEnd(); ++it)
+    const QHash<QString, QString> &table = appValues().words();
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
         words.insert(it.key(), it.value());
     if (words != m_words) {
         m_words = words;
         emit wordsChanged();
     }
-    if (appValues().macAddress != m_mac || appValues().deviceKey != m_key) {
-        m_mac = appValues().macAddress;
-        m_key = appValues().deviceKey;
-        emit valuesChanged();
-        emit webSiteUrlChanged(); // the link carries the address
-    }
+}
+
+void AppBridge::refresh()
+{
     readUser();
     readTheme();
     readOpenPlaylist();
@@ -226,7 +240,6 @@ void AppBridge::refresh()
 
 void AppBridge::readOpenPlaylist()
 {
-    const bool isM3u = openPlaylist().isM3uPlaylist;
     QString id;
     QString name;
 #ifdef VANTIRO_HAS_PLAY_LIST_BLOC
@@ -239,10 +252,6 @@ void AppBridge::readOpenPlaylist()
                     name = playlist->title;
         }
 #endif
-    if (isM3u != m_isM3u) {
-        m_isM3u = isM3u;
-        emit isM3uPlaylistChanged();
-    }
     if (id != m_playlistId) {
         m_playlistId = id;
         emit openPlaylistIdChanged();

@@ -44,7 +44,7 @@ public:
     QString expireAt() const { return m_expireAt; }
     QString expiryText() const { return formatExpiry(m_expireAt); }
     QString backgroundImage() const { return m_background; }
-    bool isM3uPlaylist() const { return m_isM3u; }
+    bool isM3uPlaylist() const;
     QString openPlaylistId() const { return m_playlistId; }
     QString openPlaylistName() const { return m_playlistName; }
     QString webSiteUrl() const { return m_webSiteUrl; }
@@ -89,7 +89,9 @@ public:
     Q_INVOKABLE void setWindow(QQuickWindow *window);
 
 public slots:
-    // Re-reads the word table, address and key, the expiry and the background.
+    // Re-reads what the state holders give (the expiry, the background, the
+    // open playlist's id and name); the word table, address, key and playlist
+    // kind follow their values by themselves.
     void refresh();
 
 signals:
@@ -109,6 +111,7 @@ signals:
 private:
     AppBridge();
     void watch(QObject *bloc);
+    void readWords();
     void readUser();
     void readTheme();
     void readOpenPlaylist();
@@ -117,9 +120,6 @@ private:
     QString m_expireAt;
     QString m_background = QStringLiteral("background.png");
     QString m_webSiteUrl;
-    QString m_mac;
-    QString m_key;
-    bool m_isM3u = false;
     QString m_playlistId;
     QString m_playlistName;
     bool m_exitOnRequest = true;

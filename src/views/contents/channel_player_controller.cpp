@@ -159,7 +159,7 @@ QString ChannelPlayerController::chooseAddress() const
 {
     if (!m_channel)
         return {};
-    if (openPlaylist().isM3uPlaylist)
+    if (openPlaylist().isM3uPlaylist())
         return m_channel->m3uUrl; // catch-up too plays the live address
     auto &repository = getIt<PlayerRepository>();
     if (m_kind != ContentsType::program)
@@ -190,7 +190,7 @@ void ChannelPlayerController::redraw()
     if (!alreadyPlaying && !address.isEmpty()) {
         // Live streams and catch-up start without subtitles.
         openAndSelect(m_player, address, QString::fromLatin1("no"),
-                      openPlaylist().isM3uPlaylist ? m_channel->streamOptions : StreamOptionsPtr());
+                      openPlaylist().isM3uPlaylist() ? m_channel->streamOptions : StreamOptionsPtr());
     }
     if (m_play)
         m_player->play();

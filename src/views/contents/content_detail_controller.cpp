@@ -81,12 +81,12 @@ void ContentDetailController::open(ContentsType type, ContentPtr item)
     m_added = DetailValues::addedDate(m_item->added);
     m_liked = m_item->liked;
     m_trailerId = m_item->trailer;
-    m_detailsLoading = !openPlaylist().isM3uPlaylist;
+    m_detailsLoading = !openPlaylist().isM3uPlaylist();
     emit itemChanged();
     emit likedChanged();
     emit detailsChanged();
 
-    if (openPlaylist().isM3uPlaylist) {
+    if (openPlaylist().isM3uPlaylist()) {
         // An M3U series carries its own seasons: the season screen reads them
         // from the episodes state, whoever opened these details.
         if (m_type == ContentsType::series)

@@ -178,13 +178,13 @@ void PlayerScreenController::openCurrent(bool selectAuto)
         return;
     }
     // The address carries the account password: it is never logged.
-    m_playAddress = openPlaylist().isM3uPlaylist
+    m_playAddress = openPlaylist().isM3uPlaylist()
                         ? ownAddress
                         : getIt<PlayerRepository>().getPlayUrl(
                               m_kind == ContentsType::episod ? QStringLiteral("series")
                                                              : QStringLiteral("movie"),
                               id, extension);
-    const bool m3u = openPlaylist().isM3uPlaylist;
+    const bool m3u = openPlaylist().isM3uPlaylist();
     openAndSelect(m_player, m_playAddress, selectAuto ? QString::fromLatin1("auto") : QString(),
                   m3u ? ownOptions : StreamOptionsPtr());
 }

@@ -51,8 +51,6 @@ BackgroundWidget {
         Navigator.push("ContentsScreen", { contentType: kind, fromSearch: false })
     }
     function openAccount() {
-        // Take the address and key as the device service last sent them.
-        App.refresh()
         DialogHost.showAlertDialog({
             title: Ui.getText("account", "Account"),
             width: 700,

@@ -98,7 +98,7 @@ void SettingChoiceController::setDialog(const QString &dialog)
     int checked = -1;
     if (dialog == kLanguageDialog) {
         const QVariantList languages = storage().getCoreListData();
-        QString code = appValues().selectedLanguageCode;
+        QString code = appValues().selectedLanguageCode();
         int fallback = -1;
         for (const QVariant &entry : languages) {
             const QVariantMap language = entry.toMap();
