@@ -193,6 +193,32 @@ const std::vector<Entry> &table()
         {"protected", "Protected", "Protégée", "Protegida"},
         {"resume", "Resume", "Reprendre", "Reanudar"},
         {"retry", "Retry", "Réessayer", "Reintentar"},
+        {"service_unreachable",
+         "The device service cannot be reached. Check the network connection; the player keeps trying.",
+         "Le service de l'appareil est injoignable. Vérifiez la connexion réseau ; le lecteur réessaie.",
+         "No se puede contactar con el servicio del dispositivo. Compruebe la conexión de red; el "
+         "reproductor lo sigue intentando."},
+        {"service_not_understood",
+         "The device service's answer was not understood. The player keeps trying.",
+         "La réponse du service de l'appareil n'a pas été comprise. Le lecteur réessaie.",
+         "No se ha entendido la respuesta del servicio del dispositivo. El reproductor lo sigue "
+         "intentando."},
+        {"playlist_not_opened", "The playlist could not be opened. The player keeps trying.",
+         "La playlist n'a pas pu être ouverte. Le lecteur réessaie.",
+         "No se ha podido abrir la lista. El reproductor lo sigue intentando."},
+        {"provider_refused", "The provider refused the login", "Le fournisseur a refusé la connexion",
+         "El proveedor ha rechazado el inicio de sesión"},
+        {"provider_unreachable", "The provider is not reachable", "Le fournisseur est injoignable",
+         "No se puede contactar con el proveedor"},
+        {"provider_expired", "The provider account has expired", "Le compte du fournisseur a expiré",
+         "La cuenta del proveedor ha caducado"},
+        {"device_no_playlists",
+         "This device has no playlists yet. Add one here, or on the website with the MAC address and "
+         "device key shown on this screen.",
+         "Cet appareil n'a pas encore de playlist. Ajoutez-en une ici, ou sur le site avec l'adresse MAC "
+         "et la clé de l'appareil affichées sur cet écran.",
+         "Este dispositivo aún no tiene listas. Añada una aquí, o en el sitio web con la dirección MAC y "
+         "la clave del dispositivo que se muestran en esta pantalla."},
         {"resume_question", "Resume playback from last position?",
          "Reprendre la lecture là où elle s'était arrêtée ?",
          "¿Reanudar la reproducción desde la última posición?"},

@@ -193,6 +193,8 @@ const QStringList kWordKeys = QStringLiteral(
     "failed_edit_playlist failed_load_details manage_playlists_values name_hint no no_playlists_yet "
     "order_by_a_z order_by_added order_by_number order_by_rating order_by_z_a playlist_data_set_aside "
     "playlist_expires playlist_no_contents protected removed_from_favorite resume resume_question retry "
+    "service_unreachable service_not_understood playlist_not_opened provider_refused provider_unreachable "
+    "provider_expired device_no_playlists "
     "scan_qr_add_playlist screen_not_available service_offline settings_cannot_be_saved settings_set_aside "
     "signal_lost_reconnecting stop_playback stop_playback_question success_add_playlist "
     "success_delete_playlist success_edit_playlist unavailable_program wrong_pin yes")

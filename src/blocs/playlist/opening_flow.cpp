@@ -177,8 +177,10 @@ void OpeningFlow::showEmptyDevice()
     navigator.push(QStringLiteral("PlaylistScreen"), {{QStringLiteral("emptyDevice"), true}});
     DialogHost::instance().showAlertDialog(
         UtilRepository::getText(QStringLiteral("playlist"), QStringLiteral("Playlist")),
-        QStringLiteral("This device has no playlists yet. Add one here, or on the website "
-                       "with the MAC address and device key shown on this screen."));
+        UtilRepository::getText(
+            QStringLiteral("device_no_playlists"),
+            QStringLiteral("This device has no playlists yet. Add one here, or on the website "
+                           "with the MAC address and device key shown on this screen.")));
 }
 
 QCoro::Task<> OpeningFlow::showHomeAfter(int ms)

@@ -3,6 +3,8 @@
 #include <QCoroTimer>
 #include <QPointer>
 
+#include "repositories/util/util_repository.h"
+
 UserBloc::UserBloc(QObject *parent) : Bloc(QStringLiteral("UserBloc"), UserState{}, parent) {}
 
 void UserBloc::updateExpired(const QString &expireAt)
@@ -24,9 +26,15 @@ QString UserBloc::textOf(AccountProblem problem)
 {
     switch (problem) {
     case AccountProblem::none: return {};
-    case AccountProblem::refused: return QStringLiteral("The provider refused the login");
-    case AccountProblem::unreachable: return QStringLiteral("The provider is not reachable");
-    case AccountProblem::expired: return QStringLiteral("The provider account has expired");
+    case AccountProblem::refused:
+        return UtilRepository::getText(QStringLiteral("provider_refused"),
+                                       QStringLiteral("The provider refused the login"));
+    case AccountProblem::unreachable:
+        return UtilRepository::getText(QStringLiteral("provider_unreachable"),
+                                       QStringLiteral("The provider is not reachable"));
+    case AccountProblem::expired:
+        return UtilRepository::getText(QStringLiteral("provider_expired"),
+                                       QStringLiteral("The provider account has expired"));
     }
     return {};
 }

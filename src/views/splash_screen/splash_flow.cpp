@@ -19,13 +19,19 @@ QString messageFor(ServiceOutcome outcome)
 {
     switch (outcome) {
     case ServiceOutcome::unreachable:
-        return QStringLiteral("The device service cannot be reached. Check the network "
-                              "connection; the player keeps trying.");
+        return UtilRepository::getText(
+            QStringLiteral("service_unreachable"),
+            QStringLiteral("The device service cannot be reached. Check the network "
+                           "connection; the player keeps trying."));
     case ServiceOutcome::notUnderstood:
-        return QStringLiteral("The device service's answer was not understood. The player "
-                              "keeps trying.");
+        return UtilRepository::getText(
+            QStringLiteral("service_not_understood"),
+            QStringLiteral("The device service's answer was not understood. The player "
+                           "keeps trying."));
     case ServiceOutcome::notOpened:
-        return QStringLiteral("The playlist could not be opened. The player keeps trying.");
+        return UtilRepository::getText(
+            QStringLiteral("playlist_not_opened"),
+            QStringLiteral("The playlist could not be opened. The player keeps trying."));
     case ServiceOutcome::ok:
     case ServiceOutcome::offline:
         break;
