@@ -250,14 +250,34 @@ std::optional<Playlist> Site::requestedPlaylist(const httplib::Request &req, con
     return m_store.playlist(v.session->deviceRow, id);
 }
 
+std::optional<Playlist> Site::pagePlaylist(const httplib::Request &req, httplib::Response &res,
+                                           const Visit &v)
+{
+    if (!authorisePage(res, v))
+        return std::nullopt;
+    std::optional<Playlist> p = requestedPlaylist(req, v);
+    if (!p)
+        messagePage(res, v, 404, "err_not_found");
+    return p;
+}
+
+bool Site::storeFailed(httplib::Response &res, const Visit &v, DeviceStore::Result result)
+{
+    if (result == DeviceStore::Result::Ok)
+        return false;
+    if (result == DeviceStore::Result::NotFound)
+        messagePage(res, v, 404, "err_not_found");
+    else
+        messagePage(res, v, 500, "err_storage");
+    return true;
+}
+
 void Site::editPage(const httplib::Request &req, httplib::Response &res)
 {
     const Visit v = visit(req, res);
-    if (!authorisePage(res, v))
-        return;
-    const std::optional<Playlist> p = requestedPlaylist(req, v);
+    const std::optional<Playlist> p = pagePlaylist(req, res, v);
     if (!p)
-        return messagePage(res, v, 404, "err_not_found");
+        return;
     Form form = Form::of(*p);
     const std::string kind = req.get_param_value("kind");
     if (kind == "xc" && !form.xtream) {
@@ -286,11 +306,9 @@ void Site::edit(const httplib::Request &req, httplib::Response &res)
         return editForm(res, v, *p, form);
     }
     Playlist stored;
-    const auto result = m_store.updatePlaylist(v.session->deviceRow, p->id, form.fields(), false, &stored);
-    if (result == DeviceStore::Result::NotFound)
-        return messagePage(res, v, 404, "err_not_found");
-    if (result != DeviceStore::Result::Ok)
-        return messagePage(res, v, 500, "err_storage");
+    if (storeFailed(res, v,
+                    m_store.updatePlaylist(v.session->deviceRow, p->id, form.fields(), false, &stored)))
+        return;
     redirect(res, "/?done=saved");
 }
 
@@ -302,22 +320,17 @@ void Site::remove(const httplib::Request &req, httplib::Response &res)
     long long id = 0;
     if (!parsePlaylistId(req.get_param_value("id"), &id))
         return messagePage(res, v, 404, "err_not_found");
-    const auto result = m_store.deletePlaylist(v.session->deviceRow, id);
-    if (result == DeviceStore::Result::NotFound)
-        return messagePage(res, v, 404, "err_not_found");
-    if (result != DeviceStore::Result::Ok)
-        return messagePage(res, v, 500, "err_storage");
+    if (storeFailed(res, v, m_store.deletePlaylist(v.session->deviceRow, id)))
+        return;
     redirect(res, "/?done=deleted");
 }
 
 void Site::deletePage(const httplib::Request &req, httplib::Response &res)
 {
     const Visit v = visit(req, res);
-    if (!authorisePage(res, v))
-        return;
-    const std::optional<Playlist> p = requestedPlaylist(req, v);
+    const std::optional<Playlist> p = pagePlaylist(req, res, v);
     if (!p)
-        return messagePage(res, v, 404, "err_not_found");
+        return;
     deleteQuestion(res, v, *p);
 }
 

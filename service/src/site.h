@@ -73,6 +73,12 @@ private:
     bool authorisePost(const httplib::Request &req, httplib::Response &res, Visit &v);
     // The signed-in visit's playlist named by the request's "id", if it has one.
     std::optional<Playlist> requestedPlaylist(const httplib::Request &req, const Visit &v);
+    // The playlist a page shows, for a signed-in visitor; without one the
+    // answer (sign-in or "not found") is already written.
+    std::optional<Playlist> pagePlaylist(const httplib::Request &req, httplib::Response &res,
+                                         const Visit &v);
+    // Writes the error page for a store answer other than Ok; true when it did.
+    bool storeFailed(httplib::Response &res, const Visit &v, DeviceStore::Result result);
     // The signed-in visit of a page, else a redirect to sign-in is set.
     bool authorisePage(httplib::Response &res, const Visit &v);
 
