@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QRunnable>
-#include <QVariantMap>
 
 #include "platform/screen_saver.h"
 #include "player/mpv_core.h"
@@ -263,26 +262,12 @@ void MpvPlayer::setVolume(double percent)
 
 void MpvPlayer::selectAudioTrack(const QString &id)
 {
-    if (!m_core)
-        return;
-    setPropertyAsync(MpvNames::audioId, id);
-    readAfterChange(P::audioId);
-    if (m_aid != id) {
-        m_aid = id;
-        emit currentTracksChanged();
-    }
+    sendTrackChoice(m_audioTracks, P::audioId, id);
 }
 
 void MpvPlayer::selectSubtitleTrack(const QString &id)
 {
-    if (!m_core)
-        return;
-    setPropertyAsync(MpvNames::subtitleId, id);
-    readAfterChange(P::subtitleId);
-    if (m_sid != id) {
-        m_sid = id;
-        emit currentTracksChanged();
-    }
+    sendTrackChoice(m_subtitleTracks, P::subtitleId, id);
 }
 
 QCoro::Task<> MpvPlayer::selectSubtitleTrackAsync(const QString &id)
@@ -290,18 +275,29 @@ QCoro::Task<> MpvPlayer::selectSubtitleTrackAsync(const QString &id)
     if (!m_core)
         co_return;
     const quint64 token = ++m_nextToken;
-    setPropertyAsync(MpvNames::subtitleId, id, token);
-    readAfterChange(P::subtitleId);
-    if (m_sid != id) {
-        m_sid = id;
-        emit currentTracksChanged();
-    }
+    sendTrackChoice(m_subtitleTracks, P::subtitleId, id, token);
     QPointer<MpvPlayer> self(this);
     while (self && !m_released) {
         const quint64 done = co_await nextEmission(this, &MpvPlayer::propertySet);
         if (done == token)
             break;
     }
+}
+
+void MpvPlayer::sendTrackChoice(TrackListModel *tracks, quint64 id, const QString &trackId,
+                                quint64 token)
+{
+    if (!m_core)
+        return;
+    setPropertyAsync(P::readSpec(id).name, trackId, token);
+    readAfterChange(id);
+    markSelected(tracks, trackId);
+}
+
+void MpvPlayer::markSelected(TrackListModel *tracks, const QString &trackId)
+{
+    if (tracks->setSelectedId(trackId))
+        emit currentTracksChanged();
 }
 
 void MpvPlayer::setPropertyAsync(const char *name, const QString &value, quint64 token)
@@ -351,30 +347,12 @@ PlayerSnapshot MpvPlayer::snapshot() const
     s.positionUs = m_positionUs;
     s.durationUs = m_durationUs;
     s.volume = m_volume;
-    s.audioTracks = m_audioTracks;
-    s.subtitleTracks = m_subtitleTracks;
-    s.audioTrack = findTrack(m_audioTracks, m_aid);
-    s.subtitleTrack = findTrack(m_subtitleTracks, m_sid);
+    s.audioTracks = m_audioTracks->tracks();
+    s.subtitleTracks = m_subtitleTracks->tracks();
+    s.audioTrack = m_audioTracks->selectedTrack();
+    s.subtitleTrack = m_subtitleTracks->selectedTrack();
     s.medias = m_medias;
     return s;
-}
-
-PlayerTrack MpvPlayer::findTrack(const QList<PlayerTrack> &tracks, const QString &id)
-{
-    for (const PlayerTrack &t : tracks)
-        if (t.id == id)
-            return t;
-    return PlayerTrack{id, {}, {}};
-}
-
-QVariantList MpvPlayer::toVariant(const QList<PlayerTrack> &tracks)
-{
-    QVariantList list;
-    for (const PlayerTrack &t : tracks)
-        list.append(QVariantMap{{QStringLiteral("id"), t.id},
-                                {QStringLiteral("title"), t.title},
-                                {QStringLiteral("language"), t.language}});
-    return list;
 }
 
 // --- video view settings --------------------------------------------------------

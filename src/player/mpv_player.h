@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QStringList>
-#include <QVariantList>
 
 #include <memory>
 
 #include "models/stream_options.h"
 #include "player/property_reads.h"
+#include "player/track_list_model.h"
 #include "repositories/player/player_engine_control.h"
 
 struct mpv_event;
@@ -39,9 +39,9 @@ class MpvPlayer : public QObject, public PlayerEngineControl {
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(double bufferedPosition READ bufferedPosition NOTIFY bufferedPositionChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
-    // Lists of {id, title, language}, "auto" and "no" first.
-    Q_PROPERTY(QVariantList audioTracks READ audioTracksVariant NOTIFY tracksChanged)
-    Q_PROPERTY(QVariantList subtitleTracks READ subtitleTracksVariant NOTIFY tracksChanged)
+    // "auto" and "no" first, then the real tracks; the selected one is marked.
+    Q_PROPERTY(TrackListModel *audioTracks READ audioTracks CONSTANT)
+    Q_PROPERTY(TrackListModel *subtitleTracks READ subtitleTracks CONSTANT)
     Q_PROPERTY(QString audioTrackId READ audioTrackId NOTIFY currentTracksChanged)
     Q_PROPERTY(QString subtitleTrackId READ subtitleTrackId NOTIFY currentTracksChanged)
     Q_PROPERTY(QStringList medias READ medias NOTIFY mediasChanged)
@@ -91,10 +91,10 @@ public:
     double duration() const { return m_durationUs / 1e6; }
     double bufferedPosition() const { return m_bufferedSeconds; }
     double volume() const { return m_volume; }
-    QVariantList audioTracksVariant() const { return toVariant(m_audioTracks); }
-    QVariantList subtitleTracksVariant() const { return toVariant(m_subtitleTracks); }
-    QString audioTrackId() const { return m_aid; }
-    QString subtitleTrackId() const { return m_sid; }
+    TrackListModel *audioTracks() const { return m_audioTracks; }
+    TrackListModel *subtitleTracks() const { return m_subtitleTracks; }
+    QString audioTrackId() const { return m_audioTracks->selectedId(); }
+    QString subtitleTrackId() const { return m_subtitleTracks->selectedId(); }
     QStringList medias() const { return m_medias; }
     QString errorText() const { return m_errorText; }
     bool isReleased() const { return m_released; }
@@ -125,7 +125,6 @@ signals:
     void volumeChanged();
     // Every volume asked for, before the engine keeps it within 0..200.
     void volumeRequested(double percent);
-    void tracksChanged();
     void currentTracksChanged();
     void mediasChanged();
     void errorTextChanged();
@@ -165,8 +164,12 @@ private:
     void reportError(const QString &message);
     // The error path of an opening: reportError, and the opening fails.
     void failOpen(const QString &message);
-    static QVariantList toVariant(const QList<PlayerTrack> &tracks);
-    static PlayerTrack findTrack(const QList<PlayerTrack> &tracks, const QString &id);
+    // Asks the engine for track `trackId` of `tracks` (mpv property `id`)
+    // and shows it selected at once; `token` marks the engine's reply.
+    void sendTrackChoice(TrackListModel *tracks, quint64 id, const QString &trackId,
+                         quint64 token = 0);
+    // A selection the engine reported or was asked for.
+    void markSelected(TrackListModel *tracks, const QString &trackId);
 
     std::shared_ptr<MpvCore> m_core;
     PlayerMediaSession *m_mediaSession = nullptr;
@@ -194,10 +197,8 @@ private:
     qint64 m_durationUs = 0;
     double m_bufferedSeconds = 0;
     double m_volume = 100.0;
-    QList<PlayerTrack> m_audioTracks;
-    QList<PlayerTrack> m_subtitleTracks;
-    QString m_aid = QStringLiteral("auto");
-    QString m_sid = QStringLiteral("auto");
+    TrackListModel *m_audioTracks = new TrackListModel(this);
+    TrackListModel *m_subtitleTracks = new TrackListModel(this);
     QString m_errorText;
     int m_framesRendered = 0;
     quint64 m_nextToken = 1000;

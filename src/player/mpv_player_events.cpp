@@ -172,8 +172,7 @@ void MpvPlayer::handlePropertyChange(quint64 id, const void *data)
     case P::subtitleId: {
         const QString value = has ? QString::fromUtf8(*static_cast<char **>(prop->data))
                                   : QStringLiteral("no");
-        if (change(id == P::audioId ? m_aid : m_sid, value))
-            emit currentTracksChanged();
+        markSelected(id == P::audioId ? m_audioTracks : m_subtitleTracks, value);
         break;
     }
     case P::seekable: m_seekable = flag(); break;
@@ -194,9 +193,6 @@ void MpvPlayer::handlePropertyChange(quint64 id, const void *data)
 
 void MpvPlayer::setTracks(const MpvProperties::TrackLists &tracks)
 {
-    if (tracks.audio == m_audioTracks && tracks.subtitles == m_subtitleTracks)
-        return;
-    m_audioTracks = tracks.audio;
-    m_subtitleTracks = tracks.subtitles;
-    emit tracksChanged();
+    m_audioTracks->setTracks(tracks.audio);
+    m_subtitleTracks->setTracks(tracks.subtitles);
 }

@@ -8,6 +8,7 @@
 
 #include "player/mpv_player.h"
 #include "player/player_controls.h"
+#include "player/track_list_model.h"
 #include "player/video_view.h"
 #include "logger_setup.h"
 
@@ -19,6 +20,8 @@ void registerPlayerQmlTypes()
     done = true;
     qmlRegisterType<MpvPlayer>("Vantiro", 1, 0, "MpvPlayer");
     qmlRegisterType<VideoView>("Vantiro", 1, 0, "VideoView");
+    qmlRegisterUncreatableType<TrackListModel>("Vantiro", 1, 0, "TrackListModel",
+                                               QStringLiteral("A player's tracks"));
     qmlRegisterSingletonType<PlayerControls>("Vantiro", 1, 0, "PlayerControls",
                                              [](QQmlEngine *, QJSEngine *) -> QObject * {
                                                  return new PlayerControls;

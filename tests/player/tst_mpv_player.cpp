@@ -204,6 +204,11 @@ private slots:
         QCOMPARE(subs.at(1).id, QStringLiteral("no"));
         QCOMPARE(subs.at(2).language, QStringLiteral("eng"));
         QCOMPARE(subs.at(4).language, QStringLiteral("fre"));
+        // The rows views bind to are the same tracks.
+        const TrackListModel *rows = player.subtitleTracks();
+        QCOMPARE(rows->count(), subs.size());
+        for (int row = 0; row < subs.size(); ++row)
+            QCOMPARE(rows->get(row).value(QStringLiteral("trackId")).toString(), subs.at(row).id);
 
         PlayerControls controls;
         QVariantMap choice = controls.setSubtitle(&player);
@@ -225,6 +230,8 @@ private slots:
             QTRY_COMPARE(player.mpvProperty(QStringLiteral("sid")), id);
             QCOMPARE(controls.setSubtitle(&player).value(QStringLiteral("preselected")).toInt(), preselected);
         }
+        QVERIFY(rows->get(2).value(QStringLiteral("selected")).toBool()); // the last choice
+        QVERIFY(!rows->get(1).value(QStringLiteral("selected")).toBool());
 
         const QVariantMap audio = controls.setAutioTrack(&player);
         QCOMPARE(audio.value(QStringLiteral("tracks")).toList().size(), 4); // auto, no, eng, fre
