@@ -56,7 +56,7 @@ const CatalogueMarks &marks()
 
 Catalogue parseM3u(const QByteArray &text)
 {
-    return parseM3uText(QByteArrayView(text), marks(), VirtualTitles::forM3u());
+    return parseM3uText(text, marks(), VirtualTitles::forM3u());
 }
 
 // What one provider load does with six fresh cached copies.

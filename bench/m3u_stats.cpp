@@ -8,7 +8,7 @@ int main(int argc, char **argv)
 {
     return benchdata::statsOverFiles(argc, argv, "m3u-stats FILE...", [](const QByteArray &text, QString *figures) {
         M3uParseStats stats;
-        const Catalogue catalogue = parseM3uText(QByteArrayView(text), {}, VirtualTitles::forM3u(), &stats);
+        const Catalogue catalogue = parseM3uText(text, {}, VirtualTitles::forM3u(), &stats);
         *figures = QStringLiteral("%1 channels, %2 movies, %3 series, %4 episodes, %5 skipped "
                                   "(%6 unreadable, %7 without a usable address)")
                        .arg(stats.channels).arg(stats.movies).arg(stats.series).arg(stats.episodes)

@@ -14,13 +14,13 @@ ChannelPtr ChannelModel::fromJson(const LooseMap &map)
     record->title = loose::nonEmpty(loose::textForm(map, kRecord, QLatin1String("name"), kUnknown),
                                     kUnknown);
     record->title.remove(QLatin1Char('='));
-    record->icon = loose::text(map, kRecord, QLatin1String("stream_icon"), QString());
+    record->icon = loose::utf8Text(map, kRecord, QLatin1String("stream_icon"));
     record->containerExtension = loose::text(map, kRecord, QLatin1String("container_extension"),
                                              QStringLiteral("ts"));
     const LooseValue archive = map.value(QLatin1String("tv_archive"));
     record->tvArchive = archive.kind() == LooseValue::Kind::Int && archive.toInt() == 1;
     record->categoryId = loose::text(map, kRecord, QLatin1String("category_id"), QString());
-    record->m3uUrl = loose::text(map, kRecord, QLatin1String("m3u_url"), QString());
+    record->m3uUrl = loose::utf8Text(map, kRecord, QLatin1String("m3u_url"));
     record->liked = loose::flag(map, kRecord, QLatin1String("liked"));
     record->watched = loose::flag(map, kRecord, QLatin1String("watched"));
     // Checked for their kind although nothing keeps them.
@@ -41,6 +41,8 @@ ChannelPtr ChannelModel::fromJson(const QJsonObject &map)
 
 void ChannelModel::packTexts(TextPack &pack)
 {
-    for (QString *text : {&id, &title, &icon, &containerExtension, &categoryId, &m3uUrl, &epgChannelId})
+    for (QString *text : {&id, &title, &containerExtension, &categoryId, &epgChannelId})
+        pack.repack(*text);
+    for (Utf8Text *text : {&icon, &m3uUrl})
         pack.repack(*text);
 }

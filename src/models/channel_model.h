@@ -10,6 +10,7 @@
 class TextPack;
 #include "models/program_model.h"
 #include "models/stream_options.h"
+#include "models/utf8_text.h"
 
 struct ChannelModel;
 using ChannelPtr = std::shared_ptr<ChannelModel>;
@@ -20,11 +21,11 @@ using ChannelList = QList<ChannelPtr>;
 struct ChannelModel {
     QString id;                 // "stream_id": text form (M3U: the entry's position)
     QString title;              // "name": text form, default "Unknown", non-empty, "=" removed
-    QString icon;               // "stream_icon": text, default ""
+    Utf8Text icon;              // "stream_icon": text, default ""
     QString containerExtension; // "container_extension": text, default "ts"
     bool tvArchive = false;     // "tv_archive": true only for the integer 1
     QString categoryId;         // "category_id": text, default ""
-    QString m3uUrl;             // "m3u_url": text, default ""
+    Utf8Text m3uUrl;            // "m3u_url": text, default ""
     // Set by the M3U parser: the entry's tvg-id (its id in the programme
     // guide) and the HTTP options the playlist asks for; empty otherwise.
     QString epgChannelId;

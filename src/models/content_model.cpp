@@ -14,12 +14,12 @@ ContentPtr ContentModel::fromJson(const LooseMap &map)
     record->categoryId = loose::requiredText(map, kRecord, QLatin1String("category_id"));
     record->title = loose::nonEmpty(loose::textForm(map, kRecord, QLatin1String("title"), kUnknown),
                                     kUnknown);
-    record->icon = loose::text(map, kRecord, QLatin1String("icon"), QString());
+    record->icon = loose::utf8Text(map, kRecord, QLatin1String("icon"));
     record->rating = loose::text(map, kRecord, QLatin1String("rating"), QStringLiteral("0.0"));
     record->extension = loose::text(map, kRecord, QLatin1String("extension"), QString());
     record->added = loose::nonEmpty(loose::text(map, kRecord, QLatin1String("added"), QString()),
                                     QStringLiteral("0"));
-    record->m3uUrl = loose::text(map, kRecord, QLatin1String("m3u_url"), QString());
+    record->m3uUrl = loose::utf8Text(map, kRecord, QLatin1String("m3u_url"));
     record->trailer = loose::text(map, kRecord, QLatin1String("trailer"), QString());
     record->tmdbId = loose::textForm(map, kRecord, QLatin1String("tmdb"), QString());
     record->liked = loose::flag(map, kRecord, QLatin1String("liked"));
@@ -42,7 +42,9 @@ ContentPtr ContentModel::fromJson(const QJsonObject &map)
 
 void ContentModel::packTexts(TextPack &pack)
 {
-    for (QString *text : {&id, &categoryId, &title, &icon, &rating, &extension, &added, &m3uUrl,
+    for (QString *text : {&id, &categoryId, &title, &rating, &extension, &added,
                           &trailer, &tmdbId})
+        pack.repack(*text);
+    for (Utf8Text *text : {&icon, &m3uUrl})
         pack.repack(*text);
 }

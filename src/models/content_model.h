@@ -10,6 +10,7 @@
 class TextPack;
 #include "models/series_model.h"
 #include "models/stream_options.h"
+#include "models/utf8_text.h"
 
 struct ContentModel;
 using ContentPtr = std::shared_ptr<ContentModel>;
@@ -21,11 +22,11 @@ struct ContentModel {
     QString id;         // "id": text, required
     QString categoryId; // "category_id": text, required
     QString title;      // "title": text form, default "Unknown", non-empty
-    QString icon;       // "icon": text, default ""
+    Utf8Text icon;      // "icon": text, default ""
     QString rating;     // "rating": text, default "0.0"
     QString extension;  // "extension": text, default ""
     QString added;      // "added": text, default "", non-empty default "0"
-    QString m3uUrl;     // "m3u_url": text, default ""
+    Utf8Text m3uUrl;    // "m3u_url": text, default ""
     QString trailer;    // "trailer": text, default ""
     QString tmdbId;     // "tmdb": text form, default ""
     bool liked = false;    // "liked": flag

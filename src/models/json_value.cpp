@@ -113,6 +113,15 @@ QString LooseValue::toText() const
     return m_text;
 }
 
+Utf8Text LooseValue::toUtf8Text() const
+{
+    if (m_kind != Kind::String)
+        return {};
+    if (m_borrowed)
+        return Utf8Text::fromUtf8(QByteArrayView(m_utf8.data(), qsizetype(m_utf8.size())));
+    return Utf8Text(m_text);
+}
+
 bool LooseValue::isEmptyText() const
 {
     if (m_kind != Kind::String)
@@ -268,6 +277,16 @@ QString text(const LooseMap &map, const char *record, QLatin1String key, const Q
     if (!v.isString())
         fail(record, key, "text", v);
     return v.toText();
+}
+
+Utf8Text utf8Text(const LooseMap &map, const char *record, QLatin1String key)
+{
+    const LooseValue v = map.value(key);
+    if (v.isAbsentOrNull())
+        return {};
+    if (!v.isString())
+        fail(record, key, "text", v);
+    return v.toUtf8Text();
 }
 
 void checkText(const LooseMap &map, const char *record, QLatin1String key)

@@ -28,6 +28,8 @@
 #include <string_view>
 #include <utility>
 
+#include "models/utf8_text.h"
+
 // A record could not be built from its map: a value of the wrong kind or a
 // missing required text. The message names the record, the key and the kinds.
 class ModelError : public std::runtime_error {
@@ -74,6 +76,7 @@ public:
     qint64 toInt() const { return m_int; }
     double toDouble() const { return m_double; }
     QString toText() const; // String kind: the text; other kinds: ""
+    Utf8Text toUtf8Text() const; // likewise, without decoding borrowed bytes
     bool isEmptyText() const; // String kind with no characters
 
     // The text form: text as it is, integers as decimal digits, fractional
@@ -155,6 +158,8 @@ namespace loose {
 
 // text, default D: must be text when present; absent or null gives D.
 QString text(const LooseMap &map, const char *record, QLatin1String key, const QString &def);
+// The same rule, for a text kept in UTF-8.
+Utf8Text utf8Text(const LooseMap &map, const char *record, QLatin1String key);
 // text, required: must be text; absent, null or another kind fails.
 QString requiredText(const LooseMap &map, const char *record, QLatin1String key);
 // text, default D, for keys that are checked but not kept: the same failure,

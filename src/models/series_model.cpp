@@ -38,12 +38,12 @@ EpisodPtr EpisodModel::fromJson(const LooseMap &map)
     record->seriesId = loose::textForm(map, kRecord, QLatin1String("series_id"));
     record->title = loose::nonEmpty(loose::textForm(map, kRecord, QLatin1String("title"), kUnknown),
                                     kUnknown);
-    record->icon = loose::text(map, kRecord, QLatin1String("movie_image"), QString());
+    record->icon = loose::utf8Text(map, kRecord, QLatin1String("movie_image"));
     record->season = loose::textForm(map, kRecord, QLatin1String("season"), QStringLiteral("1"));
     record->extension = loose::text(map, kRecord, QLatin1String("container_extension"),
                                     QStringLiteral("mp4"));
     record->overview = loose::text(map, kRecord, QLatin1String("overview"), QString());
-    record->m3uUrl = loose::text(map, kRecord, QLatin1String("m3u_url"), QString());
+    record->m3uUrl = loose::utf8Text(map, kRecord, QLatin1String("m3u_url"));
     record->liked = loose::flag(map, kRecord, QLatin1String("liked"));
     record->watched = loose::flag(map, kRecord, QLatin1String("watched"));
     record->progress = loose::fraction(map, kRecord, QLatin1String("progress"));
@@ -63,6 +63,8 @@ EpisodPtr EpisodModel::fromJson(const QJsonObject &map)
 
 void EpisodModel::packTexts(TextPack &pack)
 {
-    for (QString *text : {&id, &seriesId, &title, &icon, &season, &extension, &overview, &m3uUrl})
+    for (QString *text : {&id, &seriesId, &title, &season, &extension, &overview})
+        pack.repack(*text);
+    for (Utf8Text *text : {&icon, &m3uUrl})
         pack.repack(*text);
 }

@@ -8,6 +8,7 @@
 #include "models/json_value.h"
 class TextPack;
 #include "models/stream_options.h"
+#include "models/utf8_text.h"
 
 struct SeasonModel;
 struct EpisodModel;
@@ -34,11 +35,11 @@ struct EpisodModel {
     QString id;        // "id": text form (M3U: the entry's position)
     QString seriesId;  // "series_id": text form
     QString title;     // "title": text form, default "Unknown", non-empty
-    QString icon;      // "movie_image": text, default ""
+    Utf8Text icon;     // "movie_image": text, default ""
     QString season;    // "season": text form, default "1"
     QString extension; // "container_extension": text, default "mp4"
     QString overview;  // "overview": text, default ""
-    QString m3uUrl;    // "m3u_url": text, default ""
+    Utf8Text m3uUrl;   // "m3u_url": text, default ""
     bool liked = false;    // "liked": flag
     bool watched = false;  // "watched": flag
     double progress = 0.0; // "progress": fraction of the duration

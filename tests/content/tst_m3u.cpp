@@ -236,6 +236,47 @@ private slots:
         QCOMPARE(summary(again.series, true), summary(c.series, true));
     }
 
+    // Addresses and pictures are kept in UTF-8: pointing into a downloaded
+    // list (which they keep alive), copied from a borrowed one, or encoded
+    // from the UTF-16 text of the cache. Every way reads back the same.
+    void addressesAndPicturesReadBackFromEveryInput_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::newRow("owned bytes, released after the parse") << 0;
+        QTest::newRow("borrowed bytes") << 1;
+        QTest::newRow("UTF-16 text") << 2;
+    }
+    void addressesAndPicturesReadBackFromEveryInput()
+    {
+        QFETCH(int, input);
+        const QString text = QStringLiteral(
+            "\uFEFF#EXTM3U\n"
+            "#EXTINF:-1 tvg-logo=\"http://h/l\u00F6go.png\",Live\nhttp://h/live/caf\u00E9.ts\n"
+            "#EXTINF:-1 tvg-logo=\"http://h/m.png\",Film\n http://h/movie/1.mkv \n"
+            "#EXTINF:-1 tvg-logo=\"\",Show S01E01\nhttp://h/series/2.mkv|User-Agent=x\n");
+        Catalogue c;
+        if (input == 0) {
+            QByteArray bytes = text.toUtf8();
+            c = parseM3uText(bytes, {}, VirtualTitles::forM3u());
+            bytes.fill('#'); // the records must not see the buffer's later life
+        } else if (input == 1) {
+            const QByteArray bytes = text.toUtf8();
+            c = parseM3uText(QByteArrayView(bytes), {}, VirtualTitles::forM3u());
+        } else {
+            c = parseM3uText(QStringView(text), {}, VirtualTitles::forM3u());
+        }
+        QCOMPARE(c.channels.size(), 1);
+        QCOMPARE(QString(c.channels[0]->icon), QStringLiteral("http://h/l\u00F6go.png"));
+        QCOMPARE(QString(c.channels[0]->m3uUrl), QStringLiteral("http://h/live/caf\u00E9.ts"));
+        QCOMPARE(c.movies.size(), 1);
+        QCOMPARE(QString(c.movies[0]->icon), QStringLiteral("http://h/m.png"));
+        QCOMPARE(QString(c.movies[0]->m3uUrl), QStringLiteral("http://h/movie/1.mkv"));
+        QCOMPARE(c.series.size(), 1);
+        const EpisodPtr episode = c.series[0]->episodes->at(0);
+        QVERIFY(episode->icon.isEmpty());
+        QCOMPARE(QString(episode->m3uUrl), QStringLiteral("http://h/series/2.mkv"));
+    }
+
     void virtualCategoriesNameTheirSection()
     {
         const Parsed p = parse("#EXTINF:-1 tvg-name=\"A S01E01\",x\nhttp://h/series/1.mp4\n"

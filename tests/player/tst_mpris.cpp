@@ -248,7 +248,7 @@ private slots:
         loadCatalogue(env);
         ContentPtr first;
         for (const ContentPtr &m : env.content().state().movies)
-            if (m->m3uUrl.endsWith(QLatin1String(".mkv")) || m->m3uUrl.endsWith(QLatin1String(".mp4"))) {
+            if (m->m3uUrl.toString().endsWith(QLatin1String(".mkv")) || m->m3uUrl.toString().endsWith(QLatin1String(".mp4"))) {
                 first = m;
                 break;
             }

@@ -41,7 +41,7 @@ class TestPlayerScreens : public QObject {
     ContentPtr playableMovie(Env &env)
     {
         for (const ContentPtr &m : env.content().state().movies)
-            if (m->m3uUrl.endsWith(QLatin1String(".mkv")) || m->m3uUrl.endsWith(QLatin1String(".mp4")))
+            if (m->m3uUrl.toString().endsWith(QLatin1String(".mkv")) || m->m3uUrl.toString().endsWith(QLatin1String(".mp4")))
                 return m;
         return nullptr;
     }

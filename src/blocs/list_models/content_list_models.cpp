@@ -10,7 +10,7 @@ ChannelListModel::ChannelListModel(QObject *parent) : RecordListModel<ChannelMod
 {
     addRole("itemId", [](const ChannelModel &c) { return c.id; });
     addRole("title", [](const ChannelModel &c) { return c.title; });
-    addRole("icon", [](const ChannelModel &c) { return c.icon; });
+    addRole("icon", [](const ChannelModel &c) { return c.icon.toString(); });
     addRole("containerExtension", [](const ChannelModel &c) { return c.containerExtension; });
     addRole("tvArchive", [](const ChannelModel &c) { return c.tvArchive; });
     addRole("categoryId", [](const ChannelModel &c) { return c.categoryId; });
@@ -24,7 +24,7 @@ ContentListModel::ContentListModel(QObject *parent) : RecordListModel<ContentMod
     addRole("itemId", [](const ContentModel &c) { return c.id; });
     addRole("categoryId", [](const ContentModel &c) { return c.categoryId; });
     addRole("title", [](const ContentModel &c) { return c.title; });
-    addRole("icon", [](const ContentModel &c) { return c.icon; });
+    addRole("icon", [](const ContentModel &c) { return c.icon.toString(); });
     addRole("rating", [](const ContentModel &c) { return c.rating; });
     addRole("extension", [](const ContentModel &c) { return c.extension; });
     addRole("added", [](const ContentModel &c) { return c.added; });
@@ -48,7 +48,7 @@ EpisodListModel::EpisodListModel(QObject *parent) : RecordListModel<EpisodModel>
     addRole("itemId", [](const EpisodModel &e) { return e.id; });
     addRole("seriesId", [](const EpisodModel &e) { return e.seriesId; });
     addRole("title", [](const EpisodModel &e) { return e.title; });
-    addRole("icon", [](const EpisodModel &e) { return e.icon; });
+    addRole("icon", [](const EpisodModel &e) { return e.icon.toString(); });
     addRole("season", [](const EpisodModel &e) { return e.season; });
     addRole("extension", [](const EpisodModel &e) { return e.extension; });
     addRole("overview", [](const EpisodModel &e) { return e.overview; });

@@ -41,7 +41,7 @@ public:
         switch (role) {
         case ItemIdRole: return r->id;
         case TitleRole: return r->title;
-        case IconRole: return r->icon;
+        case IconRole: return r->icon.toString();
         case CategoryIdRole: return r->categoryId;
         default: return {};
         }

@@ -135,7 +135,7 @@ QVariant SectionContentModel::data(const QModelIndex &index, int role) const
     case ItemIdRole: return c->id;
     case CategoryIdRole: return c->categoryId;
     case TitleRole: return c->title;
-    case IconRole: return c->icon;
+    case IconRole: return c->icon.toString();
     case RatingRole: return c->rating;
     case AddedRole: return c->added;
     case LikedRole: return c->liked;
@@ -176,7 +176,7 @@ QVariant SectionChannelModel::data(const QModelIndex &index, int role) const
     case ItemIdRole: return c->id;
     case CategoryIdRole: return c->categoryId;
     case TitleRole: return c->title;
-    case IconRole: return c->icon;
+    case IconRole: return c->icon.toString();
     case TvArchiveRole: return c->tvArchive;
     case LikedRole: return c->liked;
     case WatchedRole: return c->watched;

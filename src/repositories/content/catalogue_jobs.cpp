@@ -39,7 +39,7 @@ bool looksLikeM3u(const QByteArray &body)
 
 // A hostile list could skip millions of entries: only the first are printed
 // one by one.
-void parseAndReport(auto text, const CatalogueMarks &marks, const VirtualTitles &titles,
+void parseAndReport(const auto &text, const CatalogueMarks &marks, const VirtualTitles &titles,
                     M3uAnswer &out)
 {
     M3uParseStats stats;
@@ -79,7 +79,7 @@ M3uAnswer parseFetchedM3u(const QByteArray &body, const CatalogueMarks &marks,
 {
     M3uAnswer r;
     try {
-        parseAndReport(QByteArrayView(body), marks, titles, r);
+        parseAndReport(body, marks, titles, r);
         // Only a download that reads as a playlist is kept for later loads, and
         // only when it ends a line: a chunked answer cut mid-line is not always
         // reported as cut.

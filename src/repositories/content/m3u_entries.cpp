@@ -278,10 +278,10 @@ const QString &EntryReader<Ch>::category(Section &section, CategoryList &list, V
 }
 
 template <typename Ch>
-const QString &EntryReader<Ch>::logoText(View<Ch> logo)
+const Utf8Text &EntryReader<Ch>::logoText(View<Ch> logo)
 {
     if (!m_lastLogoSet || m_lastLogoView != logo) {
-        m_lastLogo = packed(logo);
+        m_lastLogo = utf8(logo);
         m_lastLogoView = logo;
         m_lastLogoSet = true;
     }
@@ -297,11 +297,11 @@ void EntryReader<Ch>::movie(const QString &id, View<Ch> name, View<Ch> logo, Vie
         {"id", txt(id)},
         {"category_id", txt(categoryId)},
         {"title", txt(packed(name))},
-        {"icon", txt(logoText(logo))},
-        {"m3u_url", txt(packed(address))},
         {"liked", flag(m_marks.favoriteMovies.contains(id))},
         {"watched", flag(m_marks.watchedMovies.contains(id))},
     });
+    record->icon = logoText(logo);
+    record->m3uUrl = utf8(address);
     record->streamOptions = sharedOptions();
     m_out.movies.append(std::move(record));
 }
@@ -314,12 +314,12 @@ void EntryReader<Ch>::channel(const QString &id, View<Ch> name, View<Ch> logo, V
     ChannelPtr record = ChannelModel::fromJson(EntryMap{
         {"stream_id", txt(id)},
         {"name", txt(packed(name))},
-        {"stream_icon", txt(logoText(logo))},
         {"category_id", txt(categoryId)},
-        {"m3u_url", txt(packed(address))},
         {"liked", flag(m_marks.favoriteChannels.contains(id))},
         {"watched", flag(m_marks.watchedChannels.contains(id))},
     });
+    record->icon = logoText(logo);
+    record->m3uUrl = utf8(address);
     if (!guideId.empty())
         record->epgChannelId = packed(guideId);
     record->streamOptions = sharedOptions();
@@ -379,12 +379,12 @@ void EntryReader<Ch>::episode(const QString &id, View<Ch> nameView, View<Ch> log
         {"id", txt(id)},
         {"series_id", txt(seriesId)},
         {"title", txt(name)},
-        {"movie_image", txt(logoText(logo))},
         {"season", txt(seasonNumber)},
-        {"m3u_url", txt(packed(address))},
         {"liked", flag(m_marks.favoriteEpisods.contains(episodeKey))},
         {"watched", flag(m_marks.watchedEpisods.contains(episodeKey))},
     });
+    episodeRecord->icon = logoText(logo);
+    episodeRecord->m3uUrl = utf8(address);
     episodeRecord->streamOptions = sharedOptions();
 
     // Series are runs of consecutive episodes with the same series id.
@@ -410,6 +410,17 @@ QString EntryReader<Ch>::packed(View<Ch> v)
         return m_pack.add(QByteArrayView(v.data(), qsizetype(v.size())));
     else
         return m_pack.add(QStringView(v.data(), qsizetype(v.size())));
+}
+
+template <typename Ch>
+Utf8Text EntryReader<Ch>::utf8(View<Ch> v)
+{
+    if constexpr (sizeof(Ch) == 1) {
+        const QByteArrayView bytes(v.data(), qsizetype(v.size()));
+        return m_buffer ? Utf8Text::slice(*m_buffer, bytes) : m_pack.addUtf8(bytes);
+    } else {
+        return m_pack.addUtf8(QStringView(v.data(), qsizetype(v.size())));
+    }
 }
 
 template <typename Ch>

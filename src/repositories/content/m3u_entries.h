@@ -22,7 +22,12 @@ namespace m3u {
 template <typename Ch>
 class EntryReader {
 public:
-    explicit EntryReader(const CatalogueMarks &marks) : m_marks(marks) {}
+    // `buffer`, when given, holds the text the reader is given (UTF-8 only):
+    // addresses and pictures then point into it instead of being copied.
+    explicit EntryReader(const CatalogueMarks &marks, const QByteArray *buffer = nullptr)
+        : m_marks(marks), m_buffer(buffer)
+    {
+    }
 
     // Parses the lines of `text` (which starts at an entry tag or at the
     // beginning of the playlist); the first entry has position `firstPosition`.
@@ -66,7 +71,7 @@ private:
     static const QString &category(Section &section, CategoryList &list, View<Ch> group);
 
     // Episodes of one series usually repeat the series' picture.
-    const QString &logoText(View<Ch> logo);
+    const Utf8Text &logoText(View<Ch> logo);
     void movie(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group, View<Ch> address);
     void channel(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group,
                  View<Ch> address, View<Ch> guideId);
@@ -75,10 +80,13 @@ private:
 
     // The texts the records keep are packed (see TextPack).
     QString packed(View<Ch> v);
+    // Addresses and pictures: kept in UTF-8.
+    Utf8Text utf8(View<Ch> v);
 
     // Season numbers are few (0 to 99): one shared text each.
     const QString &seasonText(int value);
     const CatalogueMarks &m_marks;
+    const QByteArray *m_buffer;
     TextPack m_pack;
     M3uParseStats m_stats;
     Catalogue m_out;
@@ -86,7 +94,7 @@ private:
     Section m_movies;
     Section m_seriesSection;
     Section m_channels;
-    QString m_lastLogo;
+    Utf8Text m_lastLogo;
     View<Ch> m_lastLogoView;
     bool m_lastLogoSet = false;
     StreamOptionsPtr m_lastOptions;

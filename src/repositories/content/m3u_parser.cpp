@@ -78,11 +78,12 @@ View<char16_t> withoutByteOrderMark(View<char16_t> text)
 
 template <typename Ch>
 Catalogue parse(View<Ch> text, const CatalogueMarks &marks, const VirtualTitles &titles,
-                M3uParseStats *stats, const M3uDiagnostic &diagnostic)
+                M3uParseStats *stats, const M3uDiagnostic &diagnostic,
+                const QByteArray *buffer = nullptr)
 {
     text = withoutByteOrderMark(text);
-    EntryReader<Ch> first(marks);
-    EntryReader<Ch> second(marks);
+    EntryReader<Ch> first(marks, buffer);
+    EntryReader<Ch> second(marks, buffer);
     std::size_t cut = View<Ch>::npos;
     if (text.size() > splitAbove.load() && std::thread::hardware_concurrency() > 1)
         cut = nextEntryTag(text, text.size() / 2);
@@ -171,6 +172,14 @@ Catalogue parseM3uText(QByteArrayView utf8, const CatalogueMarks &marks,
 {
     return parse<char>(View<char>(utf8.data(), std::size_t(utf8.size())), marks, titles, stats,
                        diagnostic);
+}
+
+Catalogue parseM3uText(const QByteArray &utf8, const CatalogueMarks &marks,
+                       const VirtualTitles &titles, M3uParseStats *stats,
+                       const M3uDiagnostic &diagnostic)
+{
+    return parse<char>(View<char>(utf8.constData(), std::size_t(utf8.size())), marks, titles,
+                       stats, diagnostic, &utf8);
 }
 
 Catalogue parseM3uText(QStringView text, const CatalogueMarks &marks,

@@ -44,6 +44,11 @@ inline constexpr qsizetype kM3uDiagnosticLines = 20;
 Catalogue parseM3uText(QByteArrayView utf8, const CatalogueMarks &marks,
                        const VirtualTitles &titles, M3uParseStats *stats = nullptr,
                        const M3uDiagnostic &diagnostic = {});
+// The same; the records' addresses and pictures point into `utf8` and keep
+// it alive (most of a list's text), instead of copies of their own.
+Catalogue parseM3uText(const QByteArray &utf8, const CatalogueMarks &marks,
+                       const VirtualTitles &titles, M3uParseStats *stats = nullptr,
+                       const M3uDiagnostic &diagnostic = {});
 Catalogue parseM3uText(QStringView text, const CatalogueMarks &marks,
                        const VirtualTitles &titles, M3uParseStats *stats = nullptr,
                        const M3uDiagnostic &diagnostic = {});

@@ -205,7 +205,7 @@ SeasonPtr seasonOf(const QString &key, const SeasonList &known, const ContentMod
     return SeasonModel::fromJson(QVariantMap{
         {QStringLiteral("name"), seasonWord + QLatin1Char(' ') + key},
         {QStringLiteral("season_number"), number},
-        {QStringLiteral("cover"), series.icon}});
+        {QStringLiteral("cover"), series.icon.toString()}});
 }
 
 EpisodPtr episodOf(const QVariant &element, const ContentModel &series, const SeasonList &known,

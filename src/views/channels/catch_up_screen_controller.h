@@ -43,7 +43,7 @@ public:
     QString channelId() const { return m_channel ? m_channel->id : QString(); }
     void setChannelId(const QString &id);
     QString channelTitle() const { return m_channel ? m_channel->title : QString(); }
-    QString channelIcon() const { return m_channel ? m_channel->icon : QString(); }
+    QString channelIcon() const { return m_channel ? m_channel->icon.toString() : QString(); }
     bool loaded() const { return m_loaded; }
     QVariantList days() const;
     int dayIndex() const { return m_dayIndex; }

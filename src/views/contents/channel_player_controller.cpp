@@ -203,7 +203,7 @@ void ChannelPlayerController::publishNowPlaying()
     if (!m_player)
         return;
     PlayerMediaSession::NowPlaying playing{m_channel ? m_channel->title : QString(),
-                                           m_channel ? m_channel->icon : QString()};
+                                           m_channel ? m_channel->icon.toString() : QString()};
     // A live channel has no length and skips channels where the screen has
     // them; catch-up steps through the guide.
     playing.live = m_kind != ContentsType::program;
@@ -280,7 +280,7 @@ QVariantMap ChannelPlayerController::item() const
                                         {QStringLiteral("hasArchive"), p->hasArchive}});
     return {{QStringLiteral("id"), m_channel->id},
             {QStringLiteral("title"), m_channel->title},
-            {QStringLiteral("icon"), m_channel->icon},
+            {QStringLiteral("icon"), m_channel->icon.toString()},
             {QStringLiteral("programs"), programs}};
 }
 

@@ -58,7 +58,7 @@ public:
     bool found() const { return m_item != nullptr; }
     bool isMovie() const { return m_type == ContentsType::movie; }
     QString title() const { return m_item ? m_item->title : QString(); }
-    QString posterUrl() const { return m_item ? m_item->icon : QString(); }
+    QString posterUrl() const { return m_item ? m_item->icon.toString() : QString(); }
     double starRating() const { return m_stars; }
     QString addedDate() const { return m_added; }
     bool detailsLoading() const { return m_detailsLoading; }

@@ -344,11 +344,11 @@ QVariantMap PlayerScreenController::item() const
         return {{QStringLiteral("id"), m_episod->id},
                 {QStringLiteral("seriesId"), m_episod->seriesId},
                 {QStringLiteral("title"), m_episod->title},
-                {QStringLiteral("icon"), m_episod->icon}};
+                {QStringLiteral("icon"), m_episod->icon.toString()}};
     if (m_movie)
         return {{QStringLiteral("id"), m_movie->id},
                 {QStringLiteral("title"), m_movie->title},
-                {QStringLiteral("icon"), m_movie->icon}};
+                {QStringLiteral("icon"), m_movie->icon.toString()}};
     return {};
 }
 
@@ -358,7 +358,7 @@ QVariantList PlayerScreenController::episodes() const
     for (const EpisodPtr &e : seasonEpisods())
         list.append(QVariantMap{{QStringLiteral("id"), e->id},
                                 {QStringLiteral("title"), e->title},
-                                {QStringLiteral("icon"), e->icon}});
+                                {QStringLiteral("icon"), e->icon.toString()}});
     return list;
 }
 
