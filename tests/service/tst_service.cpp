@@ -423,7 +423,9 @@ void TestService::answeredChangesSurviveAKill()
             reply->deleteLater();
             Writer &wr = writers[w];
             wr.busy = false;
-            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            // A reply cut by the kill after its status line was not answered.
+            if (reply->error() != QNetworkReply::NoError
+                || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
                 return;
             const QJsonObject stored = QJsonDocument::fromJson(reply->readAll()).object();
             if (rename)
