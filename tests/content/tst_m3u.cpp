@@ -180,6 +180,9 @@ private slots:
         QTest::addRow("an attribute name inside a longer one is not that attribute")
             << QByteArray("#EXTINF:-1 x-tvg-name=\"Wrong\" my-group-title=\"Wrong\",Right\nhttp://h/live/1.ts\n")
             << "0|Right|Uncategorized|http://h/live/1.ts" << "" << "" << v + ",Uncategorized//" << QStringList();
+        QTest::addRow("the first of a repeated attribute counts; an unterminated one is absent")
+            << QByteArray("#EXTINF:-1 tvg-name=\"First\" tvg-name=\"Second\" group-title=\"G,Shown\nhttp://h/live/1.ts\n")
+            << "0|First|Uncategorized|http://h/live/1.ts" << "" << "" << v + ",Uncategorized//" << QStringList();
         QTest::addRow("unreadable entries are reported with their position")
             << QByteArray("#EXTINF:-1 tvg-name=\"Nameless episode\",x\nhttp://h/series/1.mp4\n"
                           "#EXTINF:-1 tvg-name=\"C\",C\nhttp://h/live/2.ts\n"

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
+#include <charconv>
 #include <exception>
 #include <stdexcept>
 
@@ -60,14 +60,18 @@ bool setHeaderList(StreamOptions &options, const QString &list)
 class EntryMap final : public LooseMap {
 public:
     struct Field {
-        const char *key;
+        template <std::size_t N>
+        Field(const char (&name)[N], LooseValue v) : key(name, qsizetype(N - 1)), value(std::move(v))
+        {
+        }
+        QLatin1String key;
         LooseValue value;
     };
     explicit EntryMap(std::initializer_list<Field> fields) : m_fields(fields) {}
     LooseValue value(QLatin1String key) const override
     {
         for (const Field &f : m_fields)
-            if (key == QLatin1String(f.key))
+            if (key == f.key)
                 return f.value;
         return {};
     }
@@ -184,16 +188,15 @@ void EntryReader<Ch>::option(View<Ch> line)
 }
 
 template <typename Ch>
-void EntryReader<Ch>::lineOptions(View<Ch> attributes)
+void EntryReader<Ch>::lineOptions(const EntryLine<Ch> &line)
 {
-    using W = Words<Ch>;
-    View<Ch> value;
-    if (attribute(attributes, W::httpUserAgent.view(), value)
-        || attribute(attributes, W::userAgent.view(), value))
-        setOption(setHeader(m_entry.options, QStringLiteral("User-Agent"), toQString(value)));
-    if (attribute(attributes, W::httpReferrer.view(), value)
-        || attribute(attributes, W::httpReferer.view(), value))
-        setOption(setHeader(m_entry.options, QStringLiteral("Referer"), toQString(value)));
+    using L = EntryLine<Ch>;
+    if (line.has(L::HttpUserAgent) || line.has(L::UserAgent))
+        setOption(setHeader(m_entry.options, QStringLiteral("User-Agent"),
+                            toQString(line.either(L::HttpUserAgent, L::UserAgent))));
+    if (line.has(L::HttpReferrer) || line.has(L::HttpReferer))
+        setOption(setHeader(m_entry.options, QStringLiteral("Referer"),
+                            toQString(line.either(L::HttpReferrer, L::HttpReferer))));
 }
 
 template <typename Ch>
@@ -210,12 +213,9 @@ template <typename Ch>
 void EntryReader<Ch>::entry(View<Ch> address)
 {
     using W = Words<Ch>;
-    const View<Ch> line = m_entry.line;
-    const auto comma = displayNameComma(line);
-    const View<Ch> attributes = comma == View<Ch>::npos ? line : line.substr(0, comma);
-    const View<Ch> displayName =
-        comma == View<Ch>::npos ? View<Ch>() : trimmed(line.substr(comma + 1));
-    lineOptions(attributes);
+    using L = EntryLine<Ch>;
+    const EntryLine<Ch> line(m_entry.line);
+    lineOptions(line);
 
     // "address|User-Agent=...&Referer=..." carries the options in the address.
     const auto pipe = address.find(Ch('|'));
@@ -230,28 +230,25 @@ void EntryReader<Ch>::entry(View<Ch> address)
         return;
     }
 
-    View<Ch> name;
-    View<Ch> logo;
-    View<Ch> group;
-    if (!attribute(attributes, W::name.view(), name) || name.empty())
-        name = displayName;
-    attribute(attributes, W::logo.view(), logo);
-    if (!attribute(attributes, W::group.view(), group) || group.empty())
+    View<Ch> name = line.value(L::Name);
+    if (name.empty())
+        name = line.displayName();
+    const View<Ch> logo = line.value(L::Logo);
+    View<Ch> group = line.value(L::Group);
+    if (group.empty())
         group = m_entry.group.empty() ? W::uncategorized.view() : m_entry.group;
 
     const qsizetype position = m_entry.position;
     char digits[24];
-    const auto n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(position));
-    const QString id = m_pack.add(QByteArrayView(digits, n));
+    const auto written = std::to_chars(digits, digits + sizeof digits, position).ptr;
+    const QString id = m_pack.add(QByteArrayView(digits, written - digits));
     if (contains(address, W::movie.view()) || contains(address, W::vod.view())
         || contains(address, W::eqMovie.view())) {
         movie(id, name, logo, group, address);
     } else if (contains(address, W::series.view())) {
         episode(id, name, logo, upToComma(group), address);
     } else {
-        View<Ch> guideId;
-        attribute(attributes, W::tvgId.view(), guideId);
-        channel(id, name, logo, upToComma(group), address, guideId);
+        channel(id, name, logo, upToComma(group), address, line.value(L::TvgId));
     }
 }
 

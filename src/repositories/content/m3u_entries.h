@@ -52,7 +52,7 @@ private:
     void setOption(bool ok) { m_entry.hasOptions = m_entry.hasOptions || ok; }
 
     void option(View<Ch> line);
-    void lineOptions(View<Ch> attributes);
+    void lineOptions(const EntryLine<Ch> &line);
 
     // Consecutive entries mostly ask for the same options: one shared copy.
     StreamOptionsPtr sharedOptions();

@@ -178,6 +178,95 @@ bool attribute(View<Ch> line, View<Ch> key, View<Ch> &out)
     return false;
 }
 
+// What the reader takes from an #EXTINF line, read in one pass over its
+// quotes: the display name after the first comma outside double quotes and,
+// before it, the attributes below, each found as `attribute` finds it.
+template <typename Ch>
+class EntryLine {
+public:
+    enum Key { Name, Logo, Group, TvgId, HttpUserAgent, UserAgent, HttpReferrer, HttpReferer, Keys };
+
+    explicit EntryLine(View<Ch> line)
+    {
+        std::size_t comma = View<Ch>::npos;
+        bool quoted = false;
+        for (std::size_t pos = 0;;) {
+            const auto quote = line.find(Ch('"'), pos);
+            if (!quoted) {
+                const auto c = line.substr(0, quote).find(Ch(','), pos);
+                if (c != View<Ch>::npos) {
+                    comma = c;
+                    break;
+                }
+            }
+            if (quote == View<Ch>::npos)
+                break;
+            if (quote > 0 && line[quote - 1] == Ch('='))
+                candidate(line, quote);
+            quoted = !quoted;
+            pos = quote + 1;
+        }
+        if (comma == View<Ch>::npos)
+            return;
+        m_displayName = trimmed(line.substr(comma + 1));
+        // A value that would run past the comma is unterminated there.
+        for (View<Ch> &value : m_values)
+            if (value.data() && value.data() + value.size() > line.data() + comma)
+                value = View<Ch>();
+    }
+
+    bool has(Key key) const { return m_values[key].data() != nullptr; }
+    View<Ch> value(Key key) const { return m_values[key]; }
+    // The first of two keys that is present.
+    View<Ch> either(Key first, Key second) const
+    {
+        return has(first) ? value(first) : value(second);
+    }
+    View<Ch> displayName() const { return m_displayName; }
+
+private:
+    // key="value" with the quote at `quote`; the key runs back to a blank,
+    // a quote, a colon or a comma.
+    void candidate(View<Ch> line, std::size_t quote)
+    {
+        const std::size_t eq = quote - 1;
+        std::size_t start = eq;
+        while (start > 0) {
+            const Ch before = line[start - 1];
+            if (blank(before) || before == Ch('"') || before == Ch(':') || before == Ch(','))
+                break;
+            --start;
+        }
+        const int key = keyOf(line.substr(start, eq - start));
+        if (key < 0 || (m_met & (1u << key)))
+            return;
+        m_met |= 1u << key;
+        // Unterminated: absent.
+        const auto end = line.find(Ch('"'), quote + 1);
+        if (end != View<Ch>::npos)
+            m_values[key] = line.substr(quote + 1, end - quote - 1);
+    }
+
+    static int keyOf(View<Ch> key)
+    {
+        using W = Words<Ch>;
+        switch (key.size()) {
+        case 6: return key == W::tvgId.view() ? TvgId : -1;
+        case 8: return key == W::name.view() ? Name : key == W::logo.view() ? Logo : -1;
+        case 10: return key == W::userAgent.view() ? UserAgent : -1;
+        case 11: return key == W::group.view() ? Group : -1;
+        case 12: return key == W::httpReferer.view() ? HttpReferer : -1;
+        case 13: return key == W::httpReferrer.view() ? HttpReferrer : -1;
+        case 15: return key == W::httpUserAgent.view() ? HttpUserAgent : -1;
+        default: return -1;
+        }
+    }
+
+    View<Ch> m_values[Keys]; // data() null: absent
+    unsigned m_met = 0;      // keys whose first occurrence was seen
+    View<Ch> m_displayName;
+};
+
 // "#TAG:key=value": true when the line has the tag and a "=", with the key
 // and the value trimmed.
 template <typename Ch>
@@ -199,21 +288,6 @@ View<Ch> upToComma(View<Ch> group)
 {
     const auto comma = group.find(Ch(','));
     return comma == View<Ch>::npos ? group : group.substr(0, comma);
-}
-
-// The first comma outside double quotes: attributes before it, the display
-// name after it.
-template <typename Ch>
-std::size_t displayNameComma(View<Ch> line)
-{
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == Ch('"'))
-            quoted = !quoted;
-        else if (line[i] == Ch(',') && !quoted)
-            return i;
-    }
-    return View<Ch>::npos;
 }
 
 // Streams the engine can fetch from a network address. Anything else (a file
