@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "blocs/list_models/record_list_model.h"
+#include "shared/utils/record_list_model.h"
 #include "repositories/player/player_engine_control.h"
 
 // The engine's audio or subtitle tracks as QML sees them, with the track now

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocs/list_models/record_list_model.h"
+#include "shared/utils/record_list_model.h"
 #include "models/cast_model.h"
 #include "models/category_model.h"
 #include "models/channel_model.h"

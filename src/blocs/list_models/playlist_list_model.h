@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocs/list_models/record_list_model.h"
+#include "shared/utils/record_list_model.h"
 #include "models/playlist_model.h"
 
 // The device's playlists for the playlist screen; "connected" marks the open one.

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "blocs/list_models/record_list_model.h"
+#include "shared/utils/record_list_model.h"
 #include "blocs/list_models/section_index.h"
 
 // The items of one whole section (channels, movies or series) whose title

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "blocs/list_models/record_list_model.h"
+#include "shared/utils/record_list_model.h"
 #include "blocs/list_models/section_index.h"
 #include "models/category_model.h"
 #include "models/channel_model.h"

@@ -1,4 +1,4 @@
-#include "blocs/list_models/record_list_model.h"
+#include "shared/utils/record_list_model.h"
 
 QVariantMap RecordListModelBase::get(int row) const
 {
