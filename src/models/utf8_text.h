@@ -31,8 +31,6 @@ public:
     }
 
     bool isEmpty() const { return m_bytes.isEmpty(); }
-    // Bytes, not characters.
-    qsizetype byteSize() const { return m_bytes.size(); }
     // Not terminated: the bytes may lie inside a larger buffer.
     QByteArrayView utf8() const { return QByteArrayView(m_bytes.constData(), m_bytes.size()); }
     // Whether nothing but this text holds its bytes (a pack may then move them).
