@@ -11,21 +11,13 @@
 #endif
 
 #include "logger_setup.h"
+#include "models/record_lookup.h"
 #include "repositories/content/content_repository.h"
 #include "repositories/player/player_repository.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/service_locator.h"
 
 namespace {
-
-template <typename Ptr>
-Ptr findById(const QList<Ptr> &list, const QString &id)
-{
-    for (const auto &item : list)
-        if (item && item->id == id)
-            return item;
-    return nullptr;
-}
 
 // Fresh list objects holding the same records, with `apply` run on the record
 // of `type` and `id` (the mark lives on the record, shared with the screens).

@@ -10,6 +10,7 @@
 #include "blocs/content/content_bloc.h"
 #include "logger_setup.h"
 #include "models/json_value.h"
+#include "models/record_lookup.h"
 #include "repositories/player/player_repository.h"
 #include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
@@ -28,14 +29,6 @@ QString afterLast(const QString &text, QChar separator)
 {
     const qsizetype at = text.lastIndexOf(separator);
     return at < 0 ? text : text.mid(at + 1);
-}
-
-EpisodPtr findEpisod(const EpisodList &list, const QString &id)
-{
-    for (const auto &episod : list)
-        if (episod && episod->id == id)
-            return episod;
-    return nullptr;
 }
 
 } // namespace
@@ -229,7 +222,7 @@ QCoro::Task<> EpisodsBloc::_onWatch(QPointer<BlocContext> context, QString entry
     if (!self)
         co_return;
     EpisodList episods = state().episods;
-    auto episod = findEpisod(episods, episodId);
+    auto episod = findById(episods, episodId);
     if (!episod)
         co_return;
     episod->watched = true;
@@ -254,7 +247,7 @@ QCoro::Task<> EpisodsBloc::_onLike(QPointer<BlocContext> context, QString entry,
     if (!self)
         co_return;
     EpisodList episods = state().episods;
-    auto episod = findEpisod(episods, episodId);
+    auto episod = findById(episods, episodId);
     if (!episod)
         co_return;
     episod->liked = value;
@@ -271,7 +264,7 @@ QCoro::Task<> EpisodsBloc::_onAddToContinueEpisods(QString entry, double progres
     if (!self)
         co_return;
     EpisodList episods = state().episods;
-    auto episod = findEpisod(episods, afterLast(entry, QLatin1Char(':')));
+    auto episod = findById(episods, afterLast(entry, QLatin1Char(':')));
     if (!episod)
         co_return;
     episod->progress = progress;

@@ -11,6 +11,7 @@
 #include "blocs/playlist/playlist_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "logger_setup.h"
+#include "models/record_lookup.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
@@ -51,14 +52,6 @@ AccountProblem problemOf(LoginOutcome outcome)
     case LoginOutcome::notPanel: return AccountProblem::none;
     }
     return AccountProblem::none;
-}
-
-qsizetype indexOf(const PlayListList &list, const QString &playlistId)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i) && list.at(i)->id == playlistId)
-            return i;
-    return -1;
 }
 
 } // namespace
@@ -247,7 +240,7 @@ bool OpeningFlow::applyEdit(const QString &playlistId, const PlayListModelPtr &s
     auto &bloc = place().read<PlayListBloc>();
     PlayListList list = bloc.state().playlistsOrEmpty();
     if (!playlistId.isEmpty()) {
-        const qsizetype at = indexOf(list, playlistId);
+        const qsizetype at = indexOfId(list, playlistId);
         if (at < 0)
             return false;
         list[at] = stored;
@@ -275,7 +268,7 @@ void OpeningFlow::applyDelete(const QString &playlistId)
 {
     auto &bloc = place().read<PlayListBloc>();
     PlayListList list = bloc.state().playlistsOrEmpty();
-    const qsizetype at = indexOf(list, playlistId);
+    const qsizetype at = indexOfId(list, playlistId);
     if (at < 0)
         return; // already gone from the list
     if (bloc.state().selectedPlaylistId == playlistId) {

@@ -4,6 +4,7 @@
 
 #include "blocs/bloc_context.h"
 #include "blocs/playlist/opening_flow.h"
+#include "models/record_lookup.h"
 
 PlayListBloc::PlayListBloc(QObject *parent)
     : Bloc<PlayListState>(QStringLiteral("PlayListBloc"), PlayListState{}, parent), m_model(this)
@@ -89,11 +90,11 @@ QCoro::Task<> PlayListBloc::runDelete(QString id)
 
 QVariantMap PlayListBloc::playlist(const QString &playlistId) const
 {
-    for (const auto &p : state().playlistsOrEmpty())
-        if (p && p->id == playlistId)
-            return {{QStringLiteral("playlistId"), p->id},
-                    {QStringLiteral("url"), p->url},
-                    {QStringLiteral("title"), p->title},
-                    {QStringLiteral("isProtected"), p->isProtected}};
-    return {};
+    const PlayListModelPtr p = findById(state().playlistsOrEmpty(), playlistId);
+    if (!p)
+        return {};
+    return {{QStringLiteral("playlistId"), p->id},
+            {QStringLiteral("url"), p->url},
+            {QStringLiteral("title"), p->title},
+            {QStringLiteral("isProtected"), p->isProtected}};
 }

@@ -4,6 +4,7 @@
 #include "repositories/playlist/playlist_repository.h"
 
 #include "logger_setup.h"
+#include "models/record_lookup.h"
 #include "repositories/storage/storage_repository.h"
 
 namespace {
@@ -25,10 +26,8 @@ PlayListModelPtr PlaylistRepository::choosePlaylist(const PlayListList &list,
         wanted = m_storage.getCoreData(QString::fromLatin1(StorageKeys::recentPlaylistId));
     if (wanted.isEmpty())
         wanted = list.first()->id;
-    for (const auto &p : list)
-        if (p && p->id == wanted)
-            return p;
-    return list.first();
+    const PlayListModelPtr chosen = findById(list, wanted);
+    return chosen ? chosen : list.first();
 }
 
 QCoro::Task<> PlaylistRepository::switchTo(PlayListModelPtr playlist)

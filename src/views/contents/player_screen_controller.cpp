@@ -3,6 +3,7 @@
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "blocs/episods/episods_bloc.h"
+#include "models/record_lookup.h"
 #include "player/mpv_player.h"
 #include "player/player_controls.h"
 #include "player/player_media_session.h"
@@ -15,16 +16,6 @@
 #include "views/app/my_app.h"
 
 namespace {
-
-// Position of the item with `id` in `list`, or -1.
-template <typename List>
-int indexOfId(const List &list, const QString &id)
-{
-    for (int i = 0; i < list.size(); ++i)
-        if (list.at(i) && list.at(i)->id == id)
-            return i;
-    return -1;
-}
 
 } // namespace
 
