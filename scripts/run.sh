@@ -8,8 +8,6 @@ scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 PORT="${VANTIRO_DEMO_PORT:-8765}"          # provider, movie database and media stand-ins
 SERVICE_PORT="${VANTIRO_SERVICE_PORT:-8766}" # the device service and its playlist web site
-DATA="${VANTIRO_DEMO_DATA:-$HOME/.local/share/vantiro-demo}"
-mkdir -p "$DATA"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
@@ -22,6 +20,11 @@ case "${VANTIRO_DEMO_SIZE:-}" in
   *[!0-9]*) echo "VANTIRO_DEMO_SIZE is \"big\" or a number" >&2; exit 2 ;;
   *) CATALOG=(--catalog generated --size "$VANTIRO_DEMO_SIZE") ;;
 esac
+# One data folder per demo catalogue: the player caches a playlist's catalogue
+# under its address, which is the same for every size, so a shared folder would
+# keep showing the catalogue of the previous run.
+DATA="${VANTIRO_DEMO_DATA:-$HOME/.local/share/vantiro-demo}/${VANTIRO_DEMO_SIZE:-small}"
+mkdir -p "$DATA"
 # Waits until process $2 listens on 127.0.0.1:$1 (at most 30 s); fails when it
 # ended (a port taken by another program, a data folder it cannot use).
 wait_port() {
