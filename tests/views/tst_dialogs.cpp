@@ -72,17 +72,38 @@ private slots:
     }
     void yesNoAnswers_data()
     {
+        // `how`: a button to click, "escape", "outside", or "keys" (the key column).
         QTest::addColumn<QString>("how");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("yesIsSafe");
         QTest::addColumn<bool>("yes");
-        QTest::addRow("YES") << "yesButton" << true;
-        QTest::addRow("NO") << "noButton" << false;
-        QTest::addRow("Escape") << "escape" << false;
-        QTest::addRow("click outside") << "outside" << false;
-        QTest::addRow("Enter on the question") << "enter" << false;
+        const QList<int> none;
+        QTest::addRow("YES clicked") << "yesButton" << none << false << true;
+        QTest::addRow("NO clicked") << "noButton" << none << false << false;
+        QTest::addRow("Escape") << "escape" << none << false << false;
+        QTest::addRow("click outside") << "outside" << none << false << false;
+        QTest::addRow("Enter presses NO, focused first")
+            << "keys" << QList<int>{Qt::Key_Return} << false << false;
+        QTest::addRow("Left then Enter") << "keys" << QList<int>{Qt::Key_Left, Qt::Key_Return} << false << true;
+        QTest::addRow("Tab then Enter") << "keys" << QList<int>{Qt::Key_Tab, Qt::Key_Return} << false << true;
+        QTest::addRow("Space on YES") << "keys" << QList<int>{Qt::Key_Left, Qt::Key_Space} << false << true;
+        QTest::addRow("Left, Right, Enter")
+            << "keys" << QList<int>{Qt::Key_Left, Qt::Key_Right, Qt::Key_Return} << false << false;
+        QTest::addRow("Left stops at YES, Tab wraps")
+            << "keys" << QList<int>{Qt::Key_Left, Qt::Key_Left, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}
+            << false << true;
+        QTest::addRow("Escape after moving to YES")
+            << "keys" << QList<int>{Qt::Key_Left, Qt::Key_Escape} << false << false;
+        QTest::addRow("YES safe: Enter presses YES")
+            << "keys" << QList<int>{Qt::Key_Return} << true << true;
+        QTest::addRow("YES safe: Right then Enter")
+            << "keys" << QList<int>{Qt::Key_Right, Qt::Key_Return} << true << false;
     }
     void yesNoAnswers()
     {
         QFETCH(QString, how);
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, yesIsSafe);
         QFETCH(bool, yes);
         uitest::Window w(QStringLiteral("SplashScreen"));
         int yesCalls = 0, noCalls = 0, openAtYes = -1;
@@ -92,23 +113,22 @@ private slots:
                 ++yesCalls;
                 openAtYes = DialogHost::instance().openDialogs();
             },
-            [&] { ++noCalls; });
+            [&] { ++noCalls; },
+            yesIsSafe ? DialogHost::SafeAnswer::Yes : DialogHost::SafeAnswer::No);
         QCOMPARE(DialogHost::instance().openDialogs(), 1);
         auto *box = w.find(QStringLiteral("dialogBox"));
         QCOMPARE(box->size(), QSizeF(600, 220));
+        // The focus starts on the answer that loses nothing, and it is drawn.
+        QTRY_COMPARE(w.focusedName(), yesIsSafe ? QStringLiteral("yesButton") : QStringLiteral("noButton"));
         if (how == QLatin1String("escape"))
             w.key(Qt::Key_Escape);
         else if (how == QLatin1String("outside"))
             QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, QPoint(10, 700));
-        else if (how == QLatin1String("enter"))
-            w.key(Qt::Key_Return); // the buttons are mouse buttons: nothing happens
+        else if (how == QLatin1String("keys"))
+            for (int key : keys)
+                w.key(key);
         else
             w.click(w.find(how));
-        if (how == QLatin1String("enter")) {
-            QCOMPARE(DialogHost::instance().openDialogs(), 1);
-            QCOMPARE(yesCalls + noCalls, 0);
-            w.key(Qt::Key_Escape);
-        }
         QCOMPARE(DialogHost::instance().openDialogs(), 0);
         QCOMPARE(yesCalls, yes ? 1 : 0);
         QCOMPARE(noCalls, yes ? 0 : 1);

@@ -32,19 +32,20 @@ void DialogHost::showAlertDialog(const QVariantMap &options)
 }
 
 void DialogHost::showYesNoAlertDialog(const QString &title, const QString &message,
-                                      std::function<void()> onYes, std::function<void()> onNo)
+                                      std::function<void()> onYes, std::function<void()> onNo,
+                                      SafeAnswer safe)
 {
     const int id = m_nextId++;
     m_pending.insert(id, {std::move(onYes), std::move(onNo)});
-    emit yesNoRequested(id, title, message);
+    emit yesNoRequested(id, title, message, safe == SafeAnswer::Yes);
 }
 
 void DialogHost::showYesNoAlertDialog(const QString &title, const QString &message,
-                                      const QVariant &onYes)
+                                      const QVariant &onYes, bool yesIsSafe)
 {
     const int id = m_nextId++;
     m_scriptPending.insert(id, onYes);
-    emit yesNoRequested(id, title, message);
+    emit yesNoRequested(id, title, message, yesIsSafe);
 }
 
 void DialogHost::showProgressing(bool shown)

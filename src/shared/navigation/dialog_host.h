@@ -38,13 +38,18 @@ public:
     // receives (dialog.close()) or DialogHost.closeDialog().
     Q_INVOKABLE void showAlertDialog(const QVariantMap &options);
 
+    // Which button holds the keyboard focus when a question opens: the answer
+    // that loses nothing, so a stray Enter is harmless.
+    enum class SafeAnswer { No, Yes };
+
     // Yes runs onYes after the dialog has closed; No (or Escape, or a click
     // outside) only closes it and runs onNo.
     void showYesNoAlertDialog(const QString &title, const QString &message,
-                              std::function<void()> onYes, std::function<void()> onNo = {});
+                              std::function<void()> onYes, std::function<void()> onNo = {},
+                              SafeAnswer safe = SafeAnswer::No);
     // QML form: onYes is a JavaScript function (kept opaque here).
     Q_INVOKABLE void showYesNoAlertDialog(const QString &title, const QString &message,
-                                          const QVariant &onYes);
+                                          const QVariant &onYes, bool yesIsSafe = false);
 
     // Busy indicator: true opens it, false closes it (also when the user already
     // closed it with a click outside, which does not stop the work).
@@ -68,7 +73,7 @@ signals:
     void toastRequested(const QString &text, double width, double bottom);
     void alertRequested(const QString &title, const QString &message);
     void dialogRequested(const QVariantMap &options);
-    void yesNoRequested(int id, const QString &title, const QString &message);
+    void yesNoRequested(int id, const QString &title, const QString &message, bool yesIsSafe);
     void progressingChanged();
     void closeRequested();
     void openDialogsChanged();

@@ -167,8 +167,8 @@ Item {
                 props.titleFont = options.titleFont
             layer.open(frameComponent, props)
         }
-        function onYesNoRequested(id, title, message) {
-            layer.open(yesNoComponent, { answerId: id, title: title, message: message })
+        function onYesNoRequested(id, title, message, yesIsSafe) {
+            layer.open(yesNoComponent, { answerId: id, title: title, message: message, yesIsSafe: yesIsSafe })
         }
         function onProgressingChanged() {
             if (DialogHost.progressing && !layer.busy) {

@@ -2,13 +2,18 @@ import QtQuick
 import Vantiro
 
 // The yes/no question, 600 x 220. YES closes the dialog first and then answers;
-// NO, Escape and a click outside answer no.
+// NO, Escape and a click outside answer no. Both buttons take the keyboard
+// focus (Left/Right, Tab) and Enter presses the focused one; the focus starts
+// on the answer that loses nothing.
 ModalLayer {
     id: question
     objectName: "yesNoDialog"
     property int answerId: 0
     property string title
     property string message
+    property bool yesIsSafe: false
+    readonly property Item yesButton: yes
+    readonly property Item noButton: no
     box: panel
 
     onDismissed: DialogHost.answerYesNo(answerId, false)
@@ -30,6 +35,9 @@ ModalLayer {
         color: Ui.panel
         border.width: 1.5
         border.color: Ui.panelBorder
+        // Nothing of a dialog draws outside its frame (the layout check
+        // then reports content that does not fit).
+        clip: true
 
         Column {
             anchors.centerIn: parent
@@ -56,14 +64,26 @@ ModalLayer {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 90 // the faces stand 100 apart
                 NormalBtn {
+                    id: yes
                     objectName: "yesButton"
+                    keyboard: true
+                    focus: question.yesIsSafe
+                    KeyNavigation.right: no
+                    KeyNavigation.tab: no
+                    KeyNavigation.backtab: no
                     buttonWidth: 150
                     buttonHeight: 40
                     label: Ui.getText("yes", "YES")
                     onClicked: question.answer(true)
                 }
                 NormalBtn {
+                    id: no
                     objectName: "noButton"
+                    keyboard: true
+                    focus: !question.yesIsSafe
+                    KeyNavigation.left: yes
+                    KeyNavigation.tab: yes
+                    KeyNavigation.backtab: yes
                     buttonWidth: 150
                     buttonHeight: 40
                     label: Ui.getText("no", "NO")

@@ -201,7 +201,8 @@ void PlayerScreenController::onPosition()
         [self, target] {
             if (self)
                 self->resumeTo(target);
-        });
+        },
+        {}, DialogHost::SafeAnswer::Yes); // "no" gives up the saved position
 }
 
 void PlayerScreenController::resumeTo(qint64 seconds)
