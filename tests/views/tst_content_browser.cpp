@@ -3,6 +3,7 @@
 // parental questions (including the ways around them that must not exist),
 // switching sections and marks arriving from the state holder.
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -130,6 +131,9 @@ private slots:
         // Cards, 6 columns in the grid layout.
         QTest::addRow("grid: down by six") << true << "1" << 0 << down << -1 << "1" << 6 << false;
         QTest::addRow("grid: up by six") << true << "1" << 7 << up << -1 << "1" << 1 << false;
+        // The grid layout shows one column at a time: Tab cannot move the keys to a hidden one.
+        QTest::addRow("grid: tab on the tiles stays") << true << "1" << -2 << tab << -1 << "1" << -1 << true;
+        QTest::addRow("grid: tab on the cards stays") << true << "1" << 3 << tab << -1 << "1" << 3 << false;
         // An empty grid: nothing moves, the mark stays -1.
         QTest::addRow("empty: right") << false << "favorites" << -1 << right << -1 << "favorites" << -1 << false;
         QTest::addRow("empty: down") << false << "favorites" << -1 << down << -1 << "favorites" << -1 << false;
@@ -151,7 +155,11 @@ private slots:
         if (!category.isEmpty())
             b.ctl.chooseCategory(b.rowOf(category));
         if (card > -2) {
-            b.ctl.handleKey(Qt::Key_Tab);
+            // In the grid layout the cards show (and take the keys) once a tile is open.
+            if (grid)
+                b.ctl.setCategoryOpened(true);
+            else
+                b.ctl.handleKey(Qt::Key_Tab);
             if (card >= 0)
                 b.ctl.hoverContent(card);
         }
@@ -161,13 +169,67 @@ private slots:
         QCOMPARE(b.ctl.categoryFocused(), categoriesFocused);
     }
 
-    void otherKeysAreNotTheBrowsers()
+    // Enter opens what is marked, as a click would; Escape is the shell's Back.
+    void enterAndEscape_data()
     {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("card"); // -2 = categories focused (the tiles in the grid layout)
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("sent"); // the one signal sent, "" for none
+        QTest::addColumn<int>("cardAfter");
+        QTest::addColumn<bool>("categoriesFocused");
+        const int enter = Qt::Key_Return, escape = Qt::Key_Escape;
+        QTest::addRow("list: Enter on a card opens it") << false << "1" << 4 << enter << "open" << 4 << false;
+        QTest::addRow("list: keypad Enter on a card opens it")
+            << false << "1" << 0 << int(Qt::Key_Enter) << "open" << 0 << false;
+        QTest::addRow("list: Enter with no card marked does nothing")
+            << false << "favorites" << -1 << enter << "" << -1 << false;
+        QTest::addRow("list: Enter on the category goes to its cards")
+            << false << "1" << -2 << enter << "" << 0 << false;
+        QTest::addRow("grid: Enter on a tile opens it") << true << "3" << -2 << enter << "openCategory" << -1 << true;
+        QTest::addRow("grid: Enter on an opened category's card opens it")
+            << true << "1" << 2 << enter << "open" << 2 << false;
+        QTest::addRow("list: Escape leaves the shell") << false << "1" << 3 << escape << "back" << 3 << false;
+        QTest::addRow("grid: Escape on the tiles leaves the shell")
+            << true << "1" << -2 << escape << "back" << -1 << true;
+        QTest::addRow("grid: Escape on the cards goes back to the tiles")
+            << true << "1" << 0 << escape << "closeCategory" << 0 << false;
+    }
+    void enterAndEscape()
+    {
+        QFETCH(bool, grid);
+        QFETCH(QString, category);
+        QFETCH(int, card);
+        QFETCH(int, key);
+        QFETCH(QString, sent);
+        QFETCH(int, cardAfter);
+        QFETCH(bool, categoriesFocused);
         Browser b;
-        QSignalSpy back(&b.ctl, &ContentScreenController::goBackRequested);
-        QVERIFY(!b.ctl.handleKey(Qt::Key_Return)); // a card opens with a click only
-        QVERIFY(b.ctl.handleKey(Qt::Key_Escape));
-        QCOMPARE(back.count(), 1);
+        b.ctl.setGridLayout(grid);
+        b.ctl.chooseCategory(b.rowOf(category));
+        if (card > -2) {
+            if (grid)
+                b.ctl.setCategoryOpened(true);
+            else
+                b.ctl.handleKey(Qt::Key_Tab);
+            if (card >= 0)
+                b.ctl.hoverContent(card);
+        }
+        const QHash<QString, QSignalSpy *> spies{
+            {"open", new QSignalSpy(&b.ctl, &ContentScreenController::openContentRequested)},
+            {"openCategory", new QSignalSpy(&b.ctl, &ContentScreenController::categoryOpenRequested)},
+            {"pin", new QSignalSpy(&b.ctl, &ContentScreenController::pinRequested)},
+            {"back", new QSignalSpy(&b.ctl, &ContentScreenController::goBackRequested)},
+            {"closeCategory", new QSignalSpy(&b.ctl, &ContentScreenController::closeCategoryRequested)}};
+        QVERIFY(b.ctl.handleKey(key));
+        const auto cleanUp = qScopeGuard([&] { qDeleteAll(spies); });
+        for (auto it = spies.begin(); it != spies.end(); ++it)
+            QCOMPARE((*it)->count(), it.key() == sent ? 1 : 0);
+        if (sent == QLatin1String("open"))
+            QCOMPARE(spies["open"]->at(0).at(0).toInt(), card); // the marked card, not another
+        QCOMPARE(b.ctl.contentIndex(), cardAfter);
+        QCOMPARE(b.ctl.categoryFocused(), categoriesFocused);
     }
 
     // The PIN is asked whenever an adult category's cards show or an adult

@@ -16,6 +16,8 @@ FocusScope {
     signal categoryOpenedRequested()
     // Escape or the header's Back: the section shell closes.
     signal backRequested()
+    // Escape on a category's cards in the grid layout: back to its tiles.
+    signal closeCategoryRequested()
 
     property alias controller: ctl
     readonly property bool large: Ui.isFullScreen
@@ -30,6 +32,8 @@ FocusScope {
         gridLayout: browser.gridLayout
         categoryOpened: browser.categoryOpened
         onGoBackRequested: browser.backRequested()
+        onCloseCategoryRequested: browser.closeCategoryRequested()
+        onOpenContentRequested: (row) => browser.chooseCard(row)
         onCategoryOpenRequested: browser.categoryOpenedRequested()
         onCategoryScrollRequested: (row, duration) => categoryList.scrollTo(row, duration)
         onContentsScrollToTopRequested: contentGrid.scrollToTop()
@@ -51,13 +55,51 @@ FocusScope {
         }
     }
 
+    // Up past the top of the columns leaves them: to the header's buttons
+    // (list layout) or to the shell's bar; Down from the header comes back.
+    signal upFromTop()
     Keys.onPressed: (event) => {
-        if (ctl.handleKey(event.key))
+        const inHeader = headerBackButton.activeFocus || headerSearchButton.activeFocus
+        if (inHeader && event.key === Qt.Key_Down) {
             event.accepted = true
+            browser.focusColumn()
+            return
+        }
+        if (inHeader && event.key !== Qt.Key_Escape)
+            return
+        if (event.key === Qt.Key_Up && browser.atTop()) {
+            event.accepted = true
+            if (ctl.categoryFocused && !browser.gridLayout)
+                headerSearchButton.forceActiveFocus(Qt.TabFocusReason)
+            else
+                browser.upFromTop()
+            return
+        }
+        if (ctl.handleKey(event.key)) {
+            event.accepted = true
+            browser.followMark()
+        }
+    }
+    function atTop() {
+        if (ctl.categoryFocused)
+            return ctl.categoryIndex <= 0
+        return ctl.contentIndex < ctl.columns
+    }
+    // Keeps what the keys marked on screen: the card in the cards grid, the
+    // tile in the category grid (the category list scrolls by its own rule).
+    function followMark() {
+        if (!ctl.categoryFocused && ctl.contentIndex >= 0)
+            contentGrid.positionViewAtIndex(ctl.contentIndex, GridView.Contain)
+        else if (ctl.categoryFocused && browser.gridLayout && ctl.categoryIndex >= 0)
+            tileGrid.positionViewAtIndex(ctl.categoryIndex, GridView.Contain)
     }
     Component.onCompleted: Qt.callLater(browser.focusColumn)
 
     function focusColumn() {
+        // The header's buttons sit in the category column's scope: without
+        // this the scope would hand its focus back to them.
+        headerBackButton.focus = false
+        headerSearchButton.focus = false
         if (ctl.categoryFocused)
             categoriesFocus.forceActiveFocus()
         else
@@ -122,19 +164,34 @@ FocusScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 10
                     NormalBtn {
+                        id: headerBackButton
                         objectName: "headerBackButton"
+                        keyboard: true
                         buttonWidth: 120
                         buttonHeight: 36
                         fillColor: Ui.buttonFill
                         label: Ui.getText("back", "Back")
+                        leading: Component {
+                            Image {
+                                width: 18
+                                height: 18
+                                source: Ui.image("back_icon.png")
+                                fillMode: Image.PreserveAspectFit
+                                smooth: true
+                                mipmap: true
+                            }
+                        }
                         onClicked: browser.backRequested()
                     }
                     NormalBtn {
+                        id: headerSearchButton
                         objectName: "headerSearchButton"
+                        keyboard: true
                         buttonWidth: 120
                         buttonHeight: 36
                         fillColor: Ui.buttonFill
                         label: Ui.getText("search", "Search")
+                        leading: Component { MagnifierIcon { size: 16 } }
                         onClicked: Navigator.push("SearchScreen", {})
                     }
                 }

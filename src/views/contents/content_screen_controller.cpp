@@ -101,6 +101,12 @@ void ContentScreenController::setCategoryOpened(bool on)
     m_opened = on;
     emit categoryOpenedChanged();
     rebuild();
+    // In the grid layout only one column shows at a time; the keys act on it.
+    if (m_grid) {
+        if (on && m_contentIndex < 0 && m_contents.rowCount() > 0)
+            setContentIndex(0);
+        setCategoryFocused(!on);
+    }
 }
 
 void ContentScreenController::setCategoryFocused(bool on)
@@ -198,10 +204,33 @@ bool ContentScreenController::handleKey(int key)
     const int cols = columns();
     switch (key) {
     case Qt::Key_Escape:
-        emit goBackRequested();
+        // The same as the shell's Back: from a category's cards in the grid
+        // layout back to the tiles, else out of the shell.
+        if (m_grid && m_opened)
+            emit closeCategoryRequested();
+        else
+            emit goBackRequested();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_categoryFocused) {
+            if (m_contentIndex >= 0 && m_contentIndex < cards)
+                emit openContentRequested(m_contentIndex);
+        } else if (m_grid) {
+            if (m_categoryIndex >= 0 && m_categoryIndex < categories)
+                chooseCategory(m_categoryIndex);
+        } else if (cards > 0) {
+            // A remote has no Tab: Enter on the category goes to its cards.
+            setCategoryFocused(false);
+            setContentIndex(0);
+            contentScrollMove(-1);
+        }
         return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
+        // In the grid layout the other column is hidden.
+        if (m_grid)
+            return true;
         if (m_categoryFocused) {
             setCategoryFocused(false);
             // An empty grid keeps no mark.

@@ -105,6 +105,10 @@ signals:
     void headerTextChanged();
     // Escape: the section shell closes.
     void goBackRequested();
+    // Escape on a category's cards in the grid layout: back to the tiles.
+    void closeCategoryRequested();
+    // Enter on the marked card: open it as a click would.
+    void openContentRequested(int row);
     // Scroll the category list so that `row` stands at the top.
     void categoryScrollRequested(int row, int durationMs);
     // Scroll the cards back to the top (300 ms).

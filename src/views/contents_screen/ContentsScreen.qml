@@ -31,6 +31,9 @@ BackgroundWidget {
         // Plain values from here on: later setting changes do not reach this screen.
         gridLayout = readLayout()
         browserType = browserType
+        // A text typed in a section of an earlier visit (Live keeps its
+        // selection on Escape, and with it the text) must not filter this one.
+        shell.clearTypedText()
         App.bloc("PlayListBloc")
         const live = App.screenUrl("ChannelsScreen").toString()
         if (live !== "")
@@ -71,7 +74,15 @@ BackgroundWidget {
         else
             goBack()
     }
+    // Empties the bar's search text only; the live selection stays.
+    function clearTypedText() {
+        if (contentBloc && contentBloc.searchText !== "")
+            contentBloc.searchTitle(true, "")
+    }
     function showSection(kind) {
+        // Each section opens unfiltered: a text typed for one is not a search in another.
+        if (kind !== contentType)
+            clearTypedText()
         contentType = kind
         Qt.callLater(focusBody)
     }
@@ -83,6 +94,16 @@ BackgroundWidget {
     }
 
     Keys.onEscapePressed: (event) => { event.accepted = true; shell.goBack() }
+    // Down from the bar (nothing of the bar below): back into the section.
+    Keys.onDownPressed: (event) => { event.accepted = true; shell.focusBody() }
+    // Up that the section does not use (the top of a list): the bar.
+    Keys.onUpPressed: (event) => { event.accepted = true; shell.focusBar() }
+    // Up from the top of a section: the bar's button of that section.
+    function focusBar() {
+        const button = contentType === "channel" ? liveSectionButton
+                     : contentType === "series" ? seriesSectionButton : moviesSectionButton
+        button.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     // --- the bar -----------------------------------------------------------
     Item {
@@ -112,6 +133,7 @@ BackgroundWidget {
             }
             Bar {}
             TextBtn {
+                id: liveSectionButton
                 objectName: "liveSectionButton"
                 anchors.verticalCenter: parent.verticalCenter
                 label: Ui.getText("live", "Live")
@@ -120,6 +142,7 @@ BackgroundWidget {
             }
             Bar {}
             TextBtn {
+                id: moviesSectionButton
                 objectName: "moviesSectionButton"
                 anchors.verticalCenter: parent.verticalCenter
                 label: Ui.getText("movies", "Movies")
@@ -128,6 +151,7 @@ BackgroundWidget {
             }
             Bar {}
             TextBtn {
+                id: seriesSectionButton
                 objectName: "seriesSectionButton"
                 anchors.verticalCenter: parent.verticalCenter
                 label: Ui.getText("series", "Series")
@@ -177,6 +201,8 @@ BackgroundWidget {
                                                            : shell.movieCategoryOpened
             onCategoryOpenedRequested: shell.setOpened(shell.contentType, true)
             onBackRequested: shell.goBack()
+            onCloseCategoryRequested: shell.onBack()
+            onUpFromTop: shell.focusBar()
             focus: visible
         }
         Loader {
