@@ -7,8 +7,10 @@
 
 #include <arpa/inet.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,7 @@ struct Options {
     bool allowPlainHttp = false;
     bool dieWithParent = false;
     bool logRequests = false;
+    std::string metricsListen;
     service::ServiceOptions service;
     service::ServerLimits limits;
 };
@@ -34,17 +37,26 @@ void usage(std::FILE *to)
 {
     std::fputs(
         "usage: vantiro-service [--data DIR] [--host ADDR] [--port N] [--allow-plain-http]\n"
-        "                       [--secure-cookies] [--trust-proxy] [--starter-playlist TYPE,NAME,URL]...\n"
-        "                       [--max-playlists N] [--threads N] [--request-timeout S] [--log-requests]\n"
+        "                       [--secure-cookies] [--trusted-proxy ADDR]... [--starter-playlist TYPE,NAME,URL]...\n"
+        "                       [--max-playlists N] [--threads N] [--request-timeout S] [--idle-timeout S]\n"
+        "                       [--max-connections-per-client N] [--rate-device R,B] [--rate-register R,B]\n"
+        "                       [--rate-sign-in R,B] [--metrics-listen HOST:PORT] [--log-requests]\n"
         "  --data DIR              folder of vantiro-service.sqlite (default vantiro-service-data)\n"
         "  --host ADDR, --port N   where to listen (default 127.0.0.1:8766; port 0 picks a free one)\n"
         "  --allow-plain-http      listen on an address other than loopback, in plain HTTP\n"
         "  --secure-cookies        the site is reached over HTTPS (a reverse proxy in front)\n"
-        "  --trust-proxy           take client addresses from X-Forwarded-For (set by the proxy)\n"
+        "  --trusted-proxy ADDR    a proxy in front: its X-Forwarded-For/X-Real-IP name the client\n"
         "  --starter-playlist T,N,U  a playlist every new device gets (T is general or xc)\n"
         "  --max-playlists N       playlists a device may have (default 100)\n"
         "  --threads N             requests served at once (default 16)\n"
         "  --request-timeout S     seconds a whole request may take to arrive (default 10)\n"
+        "  --idle-timeout S        seconds a connection may wait for its next request (default 5)\n"
+        "  --max-connections-per-client N  open connections per client address (default 128)\n"
+        "  --rate-device R,B       player requests per client address: R a second, bursts of B\n"
+        "                          (default 20,100; \"off\" for no limit)\n"
+        "  --rate-register R,B     new devices per client address (default 0.2,10)\n"
+        "  --rate-sign-in R,B      site sign-ins per client address (default 1,10)\n"
+        "  --metrics-listen H:P    serve /metrics (Prometheus text) there, apart from the public port\n"
         "  --log-requests          one line per request on stderr (no queries, bodies or headers)\n"
         "Prints \"LISTENING <port>\" once ready. SIGTERM or SIGINT stops it.\n",
         to);
@@ -78,6 +90,24 @@ std::optional<Options> parse(int argc, char **argv)
             if (!number(1, 3600, &seconds))
                 return std::nullopt;
             o.limits.requestTimeout = std::chrono::seconds(seconds);
+        } else if (a == "--idle-timeout") {
+            int seconds = 0;
+            if (!number(1, 3600, &seconds))
+                return std::nullopt;
+            o.limits.idleTimeout = std::chrono::seconds(seconds);
+        } else if (a == "--max-connections-per-client") {
+            if (!number(1, 1000000, &o.limits.maxConnectionsPerClient))
+                return std::nullopt;
+        } else if (a == "--rate-device" || a == "--rate-register" || a == "--rate-sign-in") {
+            service::RatePolicy *policy = a == "--rate-device" ? &o.service.deviceRequests
+                                        : a == "--rate-register" ? &o.service.registrations
+                                        : &o.service.site.signIns;
+            if (!value(&text))
+                return std::nullopt;
+            if (!service::parseRatePolicy(text, policy)) {
+                std::fprintf(stderr, "vantiro-service: %s is RATE,BURST (e.g. 5,20) or off\n", a.c_str());
+                return std::nullopt;
+            }
         } else if (a == "--max-playlists") {
             if (!number(1, 100000, &o.service.maxPlaylistsPerDevice))
                 return std::nullopt;
@@ -100,8 +130,16 @@ std::optional<Options> parse(int argc, char **argv)
             o.allowPlainHttp = true;
         } else if (a == "--secure-cookies") {
             o.service.site.secureCookies = true;
-        } else if (a == "--trust-proxy") {
-            o.service.site.trustProxy = true;
+        } else if (a == "--trusted-proxy") {
+            if (!value(&text))
+                return std::nullopt;
+            if (!o.service.site.proxies.add(text)) {
+                std::fprintf(stderr, "vantiro-service: --trusted-proxy needs an IP address: %s\n", text.c_str());
+                return std::nullopt;
+            }
+        } else if (a == "--metrics-listen") {
+            if (!value(&o.metricsListen))
+                return std::nullopt;
         } else if (a == "--log-requests") {
             o.logRequests = true;
         } else if (a == "--die-with-parent") {
@@ -155,7 +193,8 @@ int main(int argc, char **argv)
     sigset_t signals;
     if (!service::process::prepare(opt.dieWithParent, &signals))
         return 0;
-    if (!service::process::makeDataFolder(opt.dataDir, kProgram))
+    if (!service::process::makeDataFolder(opt.dataDir, kProgram)
+        || !service::process::lockDataFolder(opt.dataDir, "vantiro-service.lock", kProgram))
         return 1;
     opt.service.databasePath = (std::filesystem::path(opt.dataDir) / "vantiro-service.sqlite").string();
     // A file made before (or by hand) is closed to others too; SQLite gives
@@ -168,12 +207,30 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Every open connection is a file: take what the system allows, and
+    // keep some for the database and the listening socket.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        opt.limits.maxConnections =
+            static_cast<int>(std::min<rlim_t>(static_cast<rlim_t>(opt.limits.maxConnections), files.rlim_cur - 64));
+    }
+    opt.limits.uncappedAddresses = opt.service.site.proxies.addresses();
     service::GuardedServer server(opt.limits);
     svc.registerRoutes(server);
-    service::installServerHandlers(server, opt.logRequests, opt.service.site.trustProxy);
+    service::installServerHandlers(server, opt.logRequests, opt.service.site.proxies);
     const int port = service::process::bind(server, opt.host, opt.port, kProgram);
     if (port < 0)
         return 1;
+    service::MetricsServer metrics;
+    if (!opt.metricsListen.empty()) {
+        const int metricsPort = metrics.start(opt.metricsListen);
+        if (metricsPort < 0)
+            return 1;
+        std::fprintf(stderr, "vantiro-service: metrics on port %d\n", metricsPort);
+    }
 
     std::printf("LISTENING %d\n", port);
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "device_store.h"
 
+#include "metrics.h"
 #include "secure_random.h"
 
 #include <sqlite3.h>
@@ -50,6 +51,7 @@ long long now() { return static_cast<long long>(std::time(nullptr)); }
 void report(sqlite3 *db, const char *what)
 {
     std::fprintf(stderr, "vantiro-service: storage: %s: %s\n", what, db ? sqlite3_errmsg(db) : "no connection");
+    Metrics::instance().databaseError();
 }
 
 bool exec(sqlite3 *db, const char *sql)
@@ -58,6 +60,7 @@ bool exec(sqlite3 *db, const char *sql)
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
     if (err) {
         std::fprintf(stderr, "vantiro-service: storage: %s\n", err);
+        Metrics::instance().databaseError();
         sqlite3_free(err);
     }
     return rc == SQLITE_OK;
@@ -346,7 +349,8 @@ std::optional<Device> DeviceStore::createDevice(sqlite3 *db, const std::string &
 std::optional<DeviceStore::Registration> DeviceStore::authenticate(const std::string &deviceId,
                                                                    const std::string &appType,
                                                                    const std::string &version,
-                                                                   const std::vector<PlaylistFields> &starters)
+                                                                   const std::vector<PlaylistFields> &starters,
+                                                                   const std::function<bool()> &mayRegister)
 {
     {
         Reader r(*this);
@@ -364,6 +368,8 @@ std::optional<DeviceStore::Registration> DeviceStore::authenticate(const std::st
         return std::nullopt;
     std::optional<Device> device = selectDevice(t.db(), deviceId, appType);
     if (!device) {
+        if (mayRegister && !mayRegister())
+            return std::nullopt;
         device = createDevice(t.db(), deviceId, appType, version);
         if (!device)
             return std::nullopt;
@@ -380,6 +386,18 @@ std::optional<DeviceStore::Registration> DeviceStore::authenticate(const std::st
     if (!t.commit())
         return std::nullopt;
     return out;
+}
+
+bool DeviceStore::ping(std::string *why)
+{
+    Reader r(*this);
+    if (r.db()) {
+        Statement st(r.db(), "SELECT count(*) FROM (SELECT 1 FROM devices LIMIT 1)");
+        if (st.step() == SQLITE_ROW)
+            return true;
+    }
+    *why = "the database cannot be read";
+    return false;
 }
 
 std::optional<Device> DeviceStore::findDevice(const std::string &deviceId, const std::string &appType)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -61,14 +62,16 @@ public:
 
     // The device known by (device id, app type) with its playlists; a device
     // seen for the first time is registered with a new unique address and key
-    // and gets `starters` as its first playlists. Nothing on a storage failure.
+    // and gets `starters` as its first playlists, once `mayRegister` (when
+    // given) agrees. Nothing on a storage failure or a refused registration.
     struct Registration {
         Device device;
         std::vector<Playlist> playlists;
     };
     std::optional<Registration> authenticate(const std::string &deviceId, const std::string &appType,
                                              const std::string &version,
-                                             const std::vector<PlaylistFields> &starters);
+                                             const std::vector<PlaylistFields> &starters,
+                                             const std::function<bool()> &mayRegister = {});
 
     std::optional<Device> findDevice(const std::string &deviceId, const std::string &appType);
     std::optional<Device> findDeviceByMac(const std::string &macAddress);
@@ -84,6 +87,9 @@ public:
     Result deletePlaylist(long long deviceRow, long long id);
 
     int maxPlaylistsPerDevice() const { return m_maxPlaylists; }
+
+    // Reads from the file; false with the reason when that fails.
+    bool ping(std::string *why);
 
 private:
     class Reader;

@@ -1,6 +1,7 @@
 #include "protocol.h"
 
 #include "json_writer.h"
+#include "metrics.h"
 #include "playlist_address.h"
 #include "transport.h"
 #include "words.h"
@@ -24,6 +25,23 @@ void jsonError(httplib::Response &res, int status, const std::string &message)
     w.beginObject().kvBool("status", false).kv("error", message).endObject();
     res.status = status;
     res.set_content(out, "application/json");
+}
+
+void refuseForNow(httplib::Response &res, std::chrono::seconds wait, const std::string &what)
+{
+    res.set_header("Retry-After", std::to_string(wait.count()));
+    jsonError(res, 429, what + "; try again in " + std::to_string(wait.count()) + " s");
+}
+
+// True (with the answer made) when the client has used up its requests for now.
+bool tooMany(httplib::Response &res, RateLimiter &limiter, const std::string &client)
+{
+    const auto wait = limiter.take(client);
+    if (wait.count() == 0)
+        return false;
+    Metrics::instance().rateLimited(Metrics::Limit::DeviceRequests);
+    refuseForNow(res, wait, "too many requests from this address");
+    return true;
 }
 
 // A request object as the player sends it: {"data": transport text} whose
@@ -187,9 +205,13 @@ void storeFailure(httplib::Response &res, DeviceStore::Result result, const Devi
 
 } // namespace
 
-void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::vector<PlaylistFields> starters)
+void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::vector<PlaylistFields> starters,
+                            ProtocolLimits limits)
 {
-    server.Post("/authenticate", [&store, starters](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/authenticate", [&store, starters, limits](const httplib::Request &req, httplib::Response &res) {
+        const std::string client = limits.proxies.clientOf(req);
+        if (tooMany(res, limits.requests, client))
+            return;
         std::string why, deviceId, appType;
         const auto request = decodeRequest(req, &why);
         if (!request || !deviceIdentity(*request, &deviceId, &appType, &why))
@@ -197,7 +219,15 @@ void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::ve
         const QJsonValue versionValue = request->value(QStringLiteral("version"));
         const std::string version = versionValue.isString() ? versionValue.toString().toStdString() : std::string();
 
-        const auto registration = store.authenticate(deviceId, appType, version, starters);
+        std::chrono::seconds wait{0};
+        const auto registration = store.authenticate(deviceId, appType, version, starters, [&] {
+            wait = limits.registrations.take(client);
+            return wait.count() == 0;
+        });
+        if (wait.count() > 0) {
+            Metrics::instance().rateLimited(Metrics::Limit::Registrations);
+            return refuseForNow(res, wait, "too many new devices from this address");
+        }
         if (!registration)
             return jsonError(res, 500, "could not store the device");
 
@@ -229,7 +259,9 @@ void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::ve
         res.set_content(out, "application/json");
     });
 
-    server.Post("/playlists", [&store](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/playlists", [&store, limits](const httplib::Request &req, httplib::Response &res) {
+        if (tooMany(res, limits.requests, limits.proxies.clientOf(req)))
+            return;
         const auto request = authorise(store, req, res);
         if (!request)
             return;
@@ -254,7 +286,9 @@ void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::ve
         res.set_content(playlistJson(stored), "application/json");
     });
 
-    server.Post("/playlists/delete", [&store](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/playlists/delete", [&store, limits](const httplib::Request &req, httplib::Response &res) {
+        if (tooMany(res, limits.requests, limits.proxies.clientOf(req)))
+            return;
         const auto request = authorise(store, req, res);
         if (!request)
             return;

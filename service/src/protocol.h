@@ -1,6 +1,8 @@
 #pragma once
 
+#include "client_address.h"
 #include "device_store.h"
+#include "rate_limiter.h"
 
 #include <vector>
 
@@ -15,6 +17,15 @@ namespace service {
 // {"data": "<transport text>"}. Answers and errors are described in
 // service/README.md. `starters` are the playlists a device seen for the first
 // time is given.
-void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::vector<PlaylistFields> starters);
+//
+// Each client address may make `requests` of them, and register new devices
+// at `registrations`; beyond, 429 with Retry-After.
+struct ProtocolLimits {
+    RateLimiter &requests;
+    RateLimiter &registrations;
+    const TrustedProxies &proxies;
+};
+void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::vector<PlaylistFields> starters,
+                            ProtocolLimits limits);
 
 } // namespace service

@@ -2,11 +2,15 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -60,6 +64,26 @@ bool makeDataFolder(const std::string &dir, const char *program)
     if (ec)
         std::fprintf(stderr, "%s: cannot create %s: %s\n", program, dir.c_str(), ec.message().c_str());
     return !ec;
+}
+
+bool lockDataFolder(const std::string &dir, const std::string &name, const char *program)
+{
+    const std::string path = (std::filesystem::path(dir) / name).string();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", program, path.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr,
+                     "%s: another instance is using the data folder %s; its SQLite database cannot be shared "
+                     "between instances\n",
+                     program, dir.c_str());
+        ::close(fd);
+        return false;
+    }
+    // Left open: the lock goes with the process.
+    return true;
 }
 
 int bind(httplib::Server &server, const std::string &host, int port, const char *program)

@@ -28,6 +28,11 @@ bool prepare(bool dieWithParent, sigset_t *stopSignals);
 // Creates `dir` and its parents; false with a line on stderr.
 bool makeDataFolder(const std::string &dir, const char *program);
 
+// Holds the lock file `name` inside `dir` for as long as the process lives,
+// so that a second program on the same folder (by whatever path) is told so
+// instead of sharing its files; false with a line on stderr.
+bool lockDataFolder(const std::string &dir, const std::string &name, const char *program);
+
 // Binds to host:port (0 picks a free port); the port, or -1 with a line on stderr.
 int bind(httplib::Server &server, const std::string &host, int port, const char *program);
 

@@ -1,33 +1,137 @@
 #include "service.h"
 
+#include "guarded_server.h"
+#include "metrics.h"
 #include "protocol.h"
 
 #include <httplib.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace service {
 
 Service::Service(ServiceOptions options)
-    : m_options(std::move(options)), m_store(m_options.databasePath, m_options.maxPlaylistsPerDevice)
+    : m_options(std::move(options)), m_store(m_options.databasePath, m_options.maxPlaylistsPerDevice),
+      m_deviceRequests(m_options.deviceRequests), m_registrations(m_options.registrations)
 {
 }
+
+Service::~Service() = default;
 
 bool Service::open(std::string *error)
 {
     if (!m_store.open(error))
         return false;
     m_site = std::make_unique<Site>(m_store, m_options.site);
+    m_readiness = std::make_unique<Readiness>(m_store);
     return true;
 }
 
 void Service::registerRoutes(httplib::Server &server)
 {
-    registerProtocolRoutes(server, m_store, m_options.starters);
+    // For the orchestrator and the load balancer: the process answers at
+    // all (no database call), and the database answers too.
+    server.Get("/livez", [](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content("ok\n", "text/plain; charset=utf-8");
+    });
+    server.Get("/readyz", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Cache-Control", "no-store");
+        const std::string problem = m_readiness->problem(std::chrono::seconds(1));
+        if (!problem.empty()) {
+            res.status = 503;
+            res.set_header("Retry-After", "1");
+            return res.set_content("not ready: " + problem + "\n", "text/plain; charset=utf-8");
+        }
+        res.set_content("ready\n", "text/plain; charset=utf-8");
+    });
+    registerProtocolRoutes(server, m_store, m_options.starters,
+                           ProtocolLimits{m_deviceRequests, m_registrations, m_options.site.proxies});
     m_site->registerRoutes(server);
 }
 
-void installServerHandlers(httplib::Server &server, bool logRequests, bool trustProxy)
+Readiness::Readiness(DeviceStore &store) : m_store(store), m_thread([this] { loop(); }) {}
+
+Readiness::~Readiness()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_asked.notify_all();
+    m_thread.join();
+}
+
+std::string Readiness::problem(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    const unsigned long long ticket = ++m_askedCount;
+    m_asked.notify_one();
+    if (!m_answered.wait_for(lock, limit, [&] { return m_answeredCount >= ticket; }))
+        return "the database did not answer within " + std::to_string(limit.count()) + " ms";
+    return m_problem;
+}
+
+void Readiness::loop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_asked.wait(lock, [&] { return m_stopping || m_askedCount > m_answeredCount; });
+        if (m_stopping)
+            return;
+        // Everyone who asked before this check started is answered by it.
+        const unsigned long long upTo = m_askedCount;
+        lock.unlock();
+        std::string why;
+        if (m_store.ping(&why))
+            why.clear();
+        lock.lock();
+        m_problem = why;
+        m_answeredCount = upTo;
+        m_answered.notify_all();
+    }
+}
+
+MetricsServer::MetricsServer() : m_server(std::make_unique<httplib::Server>())
+{
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(2); };
+    m_server->Get("/metrics", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(Metrics::instance().text(), "text/plain; version=0.0.4; charset=utf-8");
+    });
+}
+
+MetricsServer::~MetricsServer()
+{
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+int MetricsServer::start(const std::string &listen)
+{
+    const auto colon = listen.rfind(':');
+    std::string host = colon == std::string::npos ? std::string() : listen.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    char *end = nullptr;
+    const std::string portText = colon == std::string::npos ? std::string() : listen.substr(colon + 1);
+    const long port = std::strtol(portText.c_str(), &end, 10);
+    if (host.empty() || portText.empty() || *end != '\0' || port < 0 || port > 65535) {
+        std::fprintf(stderr, "vantiro-service: --metrics-listen is HOST:PORT, e.g. 127.0.0.1:9101\n");
+        return -1;
+    }
+    const int bound = port == 0 ? m_server->bind_to_any_port(host) : (m_server->bind_to_port(host, static_cast<int>(port)) ? static_cast<int>(port) : -1);
+    if (bound <= 0) {
+        std::fprintf(stderr, "vantiro-service: cannot bind the metrics address %s\n", listen.c_str());
+        return -1;
+    }
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    return bound;
+}
+
+void installServerHandlers(httplib::Server &server, bool logRequests, const TrustedProxies &proxies)
 {
     // Refusals made before any route ran (a body or headers too large, a
     // malformed request) get a short text instead of an empty answer.
@@ -43,12 +147,13 @@ void installServerHandlers(httplib::Server &server, bool logRequests, bool trust
         return httplib::Server::HandlerResponse::Handled;
     }));
 
-    if (logRequests) {
-        server.set_logger([trustProxy](const httplib::Request &req, const httplib::Response &res) {
+    server.set_logger([logRequests, proxies](const httplib::Request &req, const httplib::Response &res) {
+        Metrics::instance().request(req.path, res.status,
+                                    std::chrono::steady_clock::now() - GuardedServer::requestArrived());
+        if (logRequests)
             std::fprintf(stderr, "vantiro-service: %s %s %d %s\n", req.method.c_str(), req.path.c_str(), res.status,
-                         Site::clientAddress(req, trustProxy).c_str());
-        });
-    }
+                         proxies.clientOf(req).c_str());
+    });
 }
 
 bool parseStarterPlaylist(const std::string &text, PlaylistFields *out)

@@ -1,5 +1,6 @@
 #include "site.h"
 
+#include "metrics.h"
 #include "secure_random.h"
 #include "site_form.h"
 #include "site_style.h"
@@ -65,20 +66,9 @@ void setPageHeaders(httplib::Response &res)
 } // namespace
 
 Site::Site(DeviceStore &store, SiteOptions options)
-    : m_store(store), m_options(options), m_attempts(options.attempts), m_sessions(options.sessions)
+    : m_store(store), m_options(options), m_attempts(options.attempts), m_signIns(options.signIns),
+      m_sessions(options.sessions)
 {
-}
-
-std::string Site::clientAddress(const httplib::Request &req, bool trustProxy)
-{
-    if (trustProxy && req.has_header("X-Forwarded-For")) {
-        const std::string forwarded = req.get_header_value("X-Forwarded-For");
-        const auto comma = forwarded.rfind(',');
-        const std::string last = trimmed(comma == std::string::npos ? forwarded : forwarded.substr(comma + 1));
-        if (!last.empty())
-            return last;
-    }
-    return req.remote_addr;
 }
 
 std::string Site::cookie(const std::string &name, const std::string &value, long maxAge) const
@@ -94,7 +84,7 @@ std::string Site::cookie(const std::string &name, const std::string &value, long
 Site::Visit Site::visit(const httplib::Request &req, httplib::Response &res)
 {
     Visit v;
-    v.client = clientAddress(req, m_options.trustProxy);
+    v.client = m_options.proxies.clientOf(req);
     v.cookies = cookies(req);
     setPageHeaders(res);
     // A language picked on the site (its links) wins over the browser's.
@@ -180,6 +170,11 @@ void Site::login(const httplib::Request &req, httplib::Response &res)
     };
     if (locked.count() > 0)
         return lockedOut(locked);
+    if (const auto wait = m_signIns.take(clientKey); wait.count() > 0) {
+        Metrics::instance().rateLimited(Metrics::Limit::SignIns);
+        res.set_header("Retry-After", std::to_string(wait.count()));
+        return refuse(429, site::format(site::text(v.lang, "too_fast"), std::to_string(wait.count())));
+    }
     if (mac.empty())
         return refuse(400, site::text(v.lang, "bad_mac"));
     const std::string key = trimmed(req.get_param_value("key"));
@@ -195,8 +190,10 @@ void Site::login(const httplib::Request &req, httplib::Response &res)
         const auto lock = std::max(lockClient, lockMac);
         logLine("sign-in refused for " + mac + " from " + v.client + ": wrong device key"
                 + (lock.count() ? ", locked out for " + std::to_string(lock.count()) + " s" : ""));
-        if (lock.count() > 0)
+        if (lock.count() > 0) {
+            Metrics::instance().lockOut();
             return lockedOut(lock);
+        }
         return refuse(401, site::text(v.lang, "wrong_key"));
     }
 

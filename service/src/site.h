@@ -1,7 +1,9 @@
 #pragma once
 
 #include "attempt_limiter.h"
+#include "client_address.h"
 #include "device_store.h"
+#include "rate_limiter.h"
 #include "session_store.h"
 
 #include "site_texts.h"
@@ -22,10 +24,11 @@ struct SiteOptions {
     // Mark cookies Secure: set when users reach the site over HTTPS (a
     // reverse proxy in front).
     bool secureCookies = false;
-    // Take the client's address from the last X-Forwarded-For entry, which a
-    // reverse proxy in front appends; otherwise anyone could pick their own.
-    bool trustProxy = false;
+    // The reverse proxies in front, whose X-Forwarded-For names the client.
+    TrustedProxies proxies;
     AttemptLimiter::Policy attempts;
+    // Sign-in posts per client address, right or wrong.
+    RatePolicy signIns{1, 10};
     SessionStore::Policy sessions;
 };
 
@@ -37,9 +40,6 @@ class Site {
 public:
     Site(DeviceStore &store, SiteOptions options);
     void registerRoutes(httplib::Server &server);
-
-    // The client address a request counts against (see trustProxy).
-    static std::string clientAddress(const httplib::Request &req, bool trustProxy);
 
     // A playlist form as posted, and what was wrong with it.
     struct Form;
@@ -93,6 +93,7 @@ private:
     DeviceStore &m_store;
     SiteOptions m_options;
     AttemptLimiter m_attempts;
+    RateLimiter m_signIns;
     SessionStore m_sessions;
 };
 

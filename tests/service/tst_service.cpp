@@ -49,6 +49,31 @@ HttpAnswer post(const DevServer &server, const char *path, const QJsonObject &re
     return httpCall(server.url(QString::fromLatin1(path)), "POST", transportEnvelope(request));
 }
 
+// A raw connection to the server from a local address of our choosing
+// (any 127.x.y.z reaches it), connected or empty.
+std::unique_ptr<QTcpSocket> rawConnection(const DevServer &server, const QString &from = QStringLiteral("127.0.0.1"))
+{
+    auto s = std::make_unique<QTcpSocket>();
+    if (!s->bind(QHostAddress(from)))
+        return {};
+    s->connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+    if (!s->waitForConnected(5000))
+        return {};
+    return s;
+}
+
+// The status codes of the answers (interim ones included) in `bytes`.
+QList<int> statuses(const QByteArray &bytes)
+{
+    static const QRegularExpression re(QStringLiteral("HTTP/1\\.1 (\\d{3}) "));
+    QList<int> out;
+    for (auto it = re.globalMatch(QString::fromLatin1(bytes)); it.hasNext();)
+        out << it.next().captured(1).toInt();
+    return out;
+}
+
+const QByteArray kCssRequest = "GET /site.css HTTP/1.1\r\nHost: x\r\n\r\n";
+
 // The decoded answer of /authenticate, or an empty object.
 QJsonObject authenticate(const DevServer &server, const QString &deviceId)
 {
@@ -217,9 +242,21 @@ private slots:
     void answeredChangesSurviveAKill();
     void startAndSchema_data();
     void startAndSchema();
+    void secondInstanceOnAFolderRefused();
     void limits_data();
     void limits();
     void slowClientsAreDropped();
+    void parkedConnectionsHoldNoWorker_data();
+    void parkedConnectionsHoldNoWorker();
+    void parkedConnectionsAreDropped_data();
+    void parkedConnectionsAreDropped();
+    void connectionsPerClient_data();
+    void connectionsPerClient();
+    void requestFraming_data();
+    void requestFraming();
+    void rateLimits_data();
+    void rateLimits();
+    void healthAndMetrics();
     void signInLockOut_data();
     void signInLockOut();
     void siteManagesPlaylists();
@@ -385,7 +422,9 @@ void TestService::refusedRequestsChangeNothing()
 // holds every change that was answered.
 void TestService::answeredChangesSurviveAKill()
 {
-    ServiceServer svc;
+    // One client writing as fast as it can: more than a player would, so the
+    // per-address rate limit is off.
+    ServiceServer svc({"--rate-device", "off"});
     QVERIFY2(svc.start(), qPrintable(svc.errorString()));
     const Device d = registerDevice(svc, QStringLiteral("WINDOWS-burst"));
 
@@ -518,6 +557,27 @@ void TestService::startAndSchema()
     QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
+// SQLite files cannot be shared by two programs: a second one on the same
+// folder, by its own path or through a symbolic link, is refused.
+void TestService::secondInstanceOnAFolderRefused()
+{
+    ServiceServer first;
+    QVERIFY2(first.start(), qPrintable(first.errorString()));
+    QTemporaryDir links;
+    const QString link = links.filePath(QStringLiteral("data"));
+    QVERIFY(QFile::link(first.dataDir(), link));
+    for (const QString &dir : {first.dataDir(), link}) {
+        ServiceServer second({"--data", dir});
+        QVERIFY(!second.start());
+        QVERIFY2(second.errorString().contains(QStringLiteral("another instance is using the data folder")),
+                 qPrintable(second.errorString()));
+    }
+    QCOMPARE(httpCall(first.url("/livez"), "GET").status, 200);
+    first.stop();
+    ServiceServer after({"--data", first.dataDir()});
+    QVERIFY2(after.start(), qPrintable(after.errorString()));
+}
+
 void TestService::limits_data()
 {
     QTest::addColumn<QByteArray>("request"); // raw bytes sent on a fresh connection
@@ -570,6 +630,261 @@ void TestService::slowClientsAreDropped()
         QTRY_COMPARE_WITH_TIMEOUT(s->state(), QAbstractSocket::UnconnectedState, 20000);
 }
 
+// Connections that wait (for the rest of their headers, for a first request,
+// or between requests of a kept-alive connection) far outnumber the threads
+// and their time is not up: others are still served at once, and a
+// kept-alive connection still gets its next answer.
+void TestService::parkedConnectionsHoldNoWorker_data()
+{
+    QTest::addColumn<QByteArray>("sent"); // what each parked connection sent before it waits
+    QTest::addRow("unfinished headers") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+    QTest::addRow("nothing") << QByteArray();
+    QTest::addRow("one request, kept alive") << kCssRequest;
+}
+
+void TestService::parkedConnectionsHoldNoWorker()
+{
+    QFETCH(QByteArray, sent);
+    ServiceServer svc({"--threads", "2", "--request-timeout", "120", "--idle-timeout", "120"});
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    std::vector<std::unique_ptr<QTcpSocket>> parked;
+    for (int i = 0; i < 24; ++i) {
+        auto s = rawConnection(svc);
+        QVERIFY(s);
+        s->write(sent);
+        s->flush();
+        parked.push_back(std::move(s));
+    }
+    if (sent == kCssRequest)
+        for (auto &s : parked)
+            QTRY_COMPARE_WITH_TIMEOUT(statuses(s->peek(1 << 20)), QList<int>{200}, 15000);
+
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(httpCall(svc.url("/site.css"), "GET").status, 200);
+    for (auto &s : parked)
+        QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
+    if (sent == kCssRequest) {
+        QTcpSocket &kept = *parked.front();
+        kept.readAll();
+        kept.write(kCssRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(statuses(kept.peek(1 << 20)), QList<int>{200}, 15000);
+    }
+}
+
+// Each kind of waiting ends when its time is up.
+void TestService::parkedConnectionsAreDropped_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addRow("headers not finished in the request time")
+        << QStringList{"--request-timeout", "1"} << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n");
+    QTest::addRow("body not finished in the request time")
+        << QStringList{"--request-timeout", "1"}
+        << QByteArray("POST /authenticate HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"da");
+    QTest::addRow("no request in the idle time") << QStringList{"--idle-timeout", "1"} << QByteArray();
+    QTest::addRow("no next request in the idle time") << QStringList{"--idle-timeout", "1"} << kCssRequest;
+}
+
+void TestService::parkedConnectionsAreDropped()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, sent);
+    ServiceServer svc(args);
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    auto s = rawConnection(svc);
+    QVERIFY(s);
+    s->write(sent);
+    QTRY_COMPARE_WITH_TIMEOUT(s->state(), QAbstractSocket::UnconnectedState, 15000);
+    // Only a complete request was answered.
+    QCOMPARE(statuses(s->readAll()), sent == kCssRequest ? QList<int>{200} : QList<int>{});
+}
+
+// One address may hold so many connections; beyond, 429 and closed, while
+// other addresses are served. A closed connection frees its place. A proxy
+// in front, which carries everybody's connections, is not capped.
+void TestService::connectionsPerClient_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("fifth"); // the status of the fifth connection's request
+    QTest::addRow("capped at four") << QStringList{"--max-connections-per-client", "4"} << 429;
+    QTest::addRow("a trusted proxy is not capped")
+        << QStringList{"--max-connections-per-client", "4", "--trusted-proxy", "127.0.0.1"} << 200;
+}
+
+void TestService::connectionsPerClient()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, fifth);
+    ServiceServer svc(args);
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(rawConnection(svc));
+        QVERIFY(held.back());
+    }
+    const auto ask = [&](const QString &from) {
+        auto s = rawConnection(svc, from);
+        if (!s)
+            return QList<int>{};
+        s->write(kCssRequest);
+        QByteArray got;
+        QDeadlineTimer deadline(15000);
+        while (statuses(got).isEmpty() && !deadline.hasExpired()
+               && (s->state() == QAbstractSocket::ConnectedState || s->bytesAvailable() > 0)) {
+            s->waitForReadyRead(100);
+            got += s->readAll();
+        }
+        return statuses(got);
+    };
+    QCOMPARE(ask(QStringLiteral("127.0.0.1")), QList<int>{fifth});
+    QCOMPARE(ask(QStringLiteral("127.0.0.2")), QList<int>{200});
+    held.front()->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("127.0.0.1")), QList<int>{200}, 10000);
+}
+
+// Requests as clients send them: several in one write, one across several,
+// chunked, and waiting for "100 Continue" before the body.
+void TestService::requestFraming_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<int>("answersBetween"); // answers to wait for before `rest` is sent
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<QList<int>>("expected");
+    const QByteArray body = transportEnvelope(authRequest(QStringLiteral("WINDOWS-framing")));
+    const QByteArray post = "POST /authenticate HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+    QTest::addRow("two requests in one write") << kCssRequest + kCssRequest << 0 << QByteArray() << QList<int>{200, 200};
+    QTest::addRow("one request in two writes")
+        << kCssRequest.left(20) << 0 << kCssRequest.mid(20) << QList<int>{200};
+    QByteArray chunked = post + "Transfer-Encoding: chunked\r\n\r\n";
+    for (int at = 0; at < body.size(); at += 50)
+        chunked += QByteArray::number(qMin<int>(50, body.size() - at), 16) + "\r\n" + body.mid(at, 50) + "\r\n";
+    QTest::addRow("chunked body") << chunked + "0\r\n\r\n" << 0 << QByteArray() << QList<int>{200};
+    QTest::addRow("body after 100 Continue")
+        << post + "Expect: 100-continue\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" << 1 << body
+        << QList<int>{100, 200};
+}
+
+void TestService::requestFraming()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(int, answersBetween);
+    QFETCH(QByteArray, rest);
+    QFETCH(QList<int>, expected);
+    ServiceServer svc;
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    auto s = rawConnection(svc);
+    QVERIFY(s);
+    s->write(first);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(s->peek(1 << 20)).size(), answersBetween, 15000);
+    s->write(rest);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(s->peek(1 << 20)), expected, 15000);
+    // The connection stays open for more.
+    s->readAll();
+    s->write(kCssRequest);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(s->peek(1 << 20)), QList<int>{200}, 15000);
+}
+
+// Per client address: registrations, the player's requests and sign-ins are
+// rate-limited (429 with Retry-After); the address is the connection's
+// unless the connection comes from a trusted proxy.
+void TestService::rateLimits_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("kind"); // "register" new devices, ask as the "same device", "sign-in"
+    QTest::addColumn<QByteArrayList>("forwardedFor"); // X-Forwarded-For of each request ("" for none)
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addRow("registrations")
+        << QStringList{"--rate-register", "0.001,3"} << "register" << QByteArrayList{"", "", "", ""}
+        << QList<int>{200, 200, 200, 429};
+    QTest::addRow("device requests")
+        << QStringList{"--rate-device", "0.001,3"} << "same device" << QByteArrayList{"", "", "", ""}
+        << QList<int>{200, 200, 200, 429};
+    QTest::addRow("sign-ins")
+        << QStringList{"--rate-sign-in", "0.001,2"} << "sign-in" << QByteArrayList{"", "", ""}
+        << QList<int>{303, 303, 429};
+    QTest::addRow("a forwarded address from an untrusted connection counts as the connection's")
+        << QStringList{"--rate-register", "0.001,1"} << "register" << QByteArrayList{"198.51.100.1", "198.51.100.2"}
+        << QList<int>{200, 429};
+    QTest::addRow("a trusted proxy forwards each client's own address")
+        << QStringList{"--rate-register", "0.001,1", "--trusted-proxy", "127.0.0.1"} << "register"
+        << QByteArrayList{"198.51.100.1", "198.51.100.2", "198.51.100.1"} << QList<int>{200, 200, 429};
+}
+
+void TestService::rateLimits()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, kind);
+    QFETCH(QByteArrayList, forwardedFor);
+    QFETCH(QList<int>, expected);
+    ServiceServer svc(args);
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    const Device known = kind == QLatin1String("sign-in") ? registerDevice(svc, QStringLiteral("WINDOWS-rate-known"))
+                                                          : Device{};
+    QList<int> got;
+    HttpAnswer last;
+    for (int i = 0; i < forwardedFor.size(); ++i) {
+        if (kind == QLatin1String("sign-in")) {
+            Visitor v(svc);
+            got << v.signIn(known.mac, known.key);
+            continue;
+        }
+        const HeaderList headers = forwardedFor[i].isEmpty() ? HeaderList{} : HeaderList{{"X-Forwarded-For", forwardedFor[i]}};
+        const QString id = QStringLiteral("WINDOWS-rate-%1").arg(kind == QLatin1String("register") ? i : 0);
+        last = httpCall(svc.url("/authenticate"), "POST", transportEnvelope(authRequest(id)), headers);
+        got << last.status;
+    }
+    QCOMPARE(got, expected);
+    if (kind != QLatin1String("sign-in")) {
+        QVERIFY(last.headers.value("retry-after").toInt() > 0);
+        QVERIFY(last.object().value("error").toString().startsWith(QStringLiteral("too many")));
+    }
+    if (kind == QLatin1String("register")) {
+        // A device already known is not a registration.
+        QCOMPARE(post(svc, "/authenticate", authRequest(QStringLiteral("WINDOWS-rate-0"))).status, 200);
+    }
+}
+
+// The orchestrator's checks on the public port, the operator's metrics on
+// their own: what was asked shows in them, and they are not public.
+void TestService::healthAndMetrics()
+{
+    ServiceServer svc({"--metrics-listen", "127.0.0.1:0", "--rate-register", "0.001,1"});
+    QVERIFY2(svc.start(), qPrintable(svc.errorString()));
+    const HttpAnswer live = httpCall(svc.url("/livez"), "GET");
+    QCOMPARE(live.status, 200);
+    QCOMPARE(live.body, QByteArray("ok\n"));
+    QCOMPARE(httpCall(svc.url("/readyz"), "GET").status, 200);
+
+    QCOMPARE(post(svc, "/authenticate", authRequest(QStringLiteral("WINDOWS-metrics-1"))).status, 200);
+    QCOMPARE(post(svc, "/authenticate", authRequest(QStringLiteral("WINDOWS-metrics-2"))).status, 429);
+    QCOMPARE(httpCall(svc.url("/no/such/page?secret=1"), "GET").status, 404);
+    QCOMPARE(httpCall(svc.url("/metrics"), "GET").status, 404);
+
+    static const QRegularExpression portLine(QStringLiteral("metrics on port (\\d+)"));
+    const int port = portLine.match(svc.log()).captured(1).toInt();
+    QVERIFY(port > 0);
+    const HttpAnswer m = httpCall(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)), "GET");
+    QCOMPARE(m.status, 200);
+    QVERIFY(m.headers.value("content-type").startsWith("text/plain; version=0.0.4"));
+    for (const char *line : {"vantiro_http_requests_total{route=\"/authenticate\",status=\"200\"} 1\n",
+                             "vantiro_http_requests_total{route=\"/authenticate\",status=\"429\"} 1\n",
+                             "vantiro_http_requests_total{route=\"other\",status=\"404\"} 2\n",
+                             "vantiro_http_request_duration_seconds_count{route=\"/authenticate\"} 2\n",
+                             "vantiro_http_request_duration_seconds_bucket{route=\"/authenticate\",le=\"+Inf\"} 2\n",
+                             "vantiro_rate_limited_total{limit=\"registrations\"} 1\n",
+                             "vantiro_database_errors_total 0\n", "vantiro_lockouts_total 0\n"})
+        QVERIFY2(m.body.contains(line), line);
+    QVERIFY(m.body.contains("\nprocess_start_time_seconds 1"));
+    QVERIFY(!m.body.contains("secret"));
+
+    // A database that cannot be read is not ready, and says so.
+    QVERIFY(sqliteRun(svc.dataDir() + kDbFile, "DROP TABLE playlists; DROP TABLE devices"));
+    const HttpAnswer ready = httpCall(svc.url("/readyz"), "GET");
+    QCOMPARE(ready.status, 503);
+    QVERIFY(ready.body.startsWith("not ready: "));
+    QCOMPARE(httpCall(svc.url("/livez"), "GET").status, 200);
+}
+
 void TestService::signInLockOut_data()
 {
     QTest::addColumn<bool>("sameDevice"); // wrong keys for the device, or for five unknown addresses
@@ -580,7 +895,7 @@ void TestService::signInLockOut_data()
 void TestService::signInLockOut()
 {
     QFETCH(bool, sameDevice);
-    ServiceServer svc({"--trust-proxy", "--log-requests"});
+    ServiceServer svc({"--trusted-proxy", "127.0.0.1", "--log-requests"});
     QVERIFY2(svc.start(), qPrintable(svc.errorString()));
     const Device d = registerDevice(svc, QStringLiteral("WINDOWS-lock"));
     const QString wrongKey = d.key == QLatin1String("999999") ? QStringLiteral("999998") : QStringLiteral("999999");

@@ -1,10 +1,15 @@
 // The rules of the device service that do not need a server: failed-attempt
-// lock-outs, session ends, and what a playlist address may be.
+// lock-outs, request rates, whose address a request counts against, session
+// ends, and what a playlist address may be.
 
 #include <QTest>
 
+#include <httplib.h>
+
 #include "attempt_limiter.h"
+#include "client_address.h"
 #include "playlist_address.h"
+#include "rate_limiter.h"
 #include "session_store.h"
 
 using namespace service;
@@ -65,6 +70,97 @@ private slots:
             // Other keys are never held by this one's failures.
             QCOMPARE(limiter.lockedFor("mac:02:00:00:00:00:02").count(), 0);
         }
+    }
+
+    void requestRates_data()
+    {
+        // Steps at whole seconds: "t3=0" takes a token at 3 s and may go
+        // ahead, "t3=2" is refused with 2 s to wait.
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<QString>("script");
+        QTest::addRow("a burst, then the rate") << "1,3" << "t0=0 t0=0 t0=0 t0=1 t1=0 t1=1 t2=0";
+        QTest::addRow("a slow rate tells the whole wait") << "0.25,1" << "t0=0 t0=4 t2=2 t4=0 t5=3";
+        QTest::addRow("a quiet key fills up to its burst only") << "1,2" << "t0=0 t0=0 t100=0 t100=0 t100=1";
+        QTest::addRow("off never refuses") << "off" << "t0=0 t0=0 t0=0 t0=0";
+    }
+
+    void requestRates()
+    {
+        QFETCH(QString, policy);
+        QFETCH(QString, script);
+        RatePolicy p;
+        QVERIFY(parseRatePolicy(policy.toStdString(), &p));
+        FakeClock clock;
+        RateLimiter limiter(p, [&clock] { return clock(); });
+        for (const QString &step : script.split(QLatin1Char(' '))) {
+            const QStringList parts = step.mid(1).split(QLatin1Char('='));
+            clock.elapsed = seconds(parts[0].toLongLong());
+            const long long got = limiter.take("198.51.100.1").count();
+            QVERIFY2(got == parts[1].toLongLong(), qPrintable(QStringLiteral("%1 gave %2").arg(step).arg(got)));
+        }
+        // Another address has its own bucket.
+        QCOMPARE(limiter.take("198.51.100.2").count(), 0);
+    }
+
+    void ratePolicyText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addRow("rate and burst") << "5,20" << true;
+        QTest::addRow("a fraction") << "0.2,10" << true;
+        QTest::addRow("off") << "off" << true;
+        QTest::addRow("no burst") << "5" << false;
+        QTest::addRow("zero rate") << "0,10" << false;
+        QTest::addRow("burst under one") << "5,0" << false;
+        QTest::addRow("words") << "fast,many" << false;
+        QTest::addRow("trailing text") << "5,20x" << false;
+    }
+
+    void ratePolicyText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        RatePolicy p;
+        QCOMPARE(parseRatePolicy(text.toStdString(), &p), valid);
+    }
+
+    void clientAddresses_data()
+    {
+        QTest::addColumn<QString>("from");          // the connection's address
+        QTest::addColumn<QStringList>("headers");   // name, value, ...
+        QTest::addColumn<QString>("client");
+        // 127.0.0.1 and 10.0.0.5 are the trusted proxies in every row.
+        QTest::addRow("no proxy: the connection")
+            << "203.0.113.9" << QStringList{} << "203.0.113.9";
+        QTest::addRow("headers from an untrusted client are ignored")
+            << "203.0.113.9" << QStringList{"X-Forwarded-For", "198.51.100.1", "X-Real-IP", "198.51.100.2"}
+            << "203.0.113.9";
+        QTest::addRow("a trusted proxy names the client")
+            << "127.0.0.1" << QStringList{"X-Forwarded-For", "198.51.100.1"} << "198.51.100.1";
+        QTest::addRow("what the client wrote before is not believed")
+            << "127.0.0.1" << QStringList{"X-Forwarded-For", "192.0.2.66, 198.51.100.1"} << "198.51.100.1";
+        QTest::addRow("proxies of our own are skipped")
+            << "127.0.0.1" << QStringList{"X-Forwarded-For", "198.51.100.1, 10.0.0.5"} << "198.51.100.1";
+        QTest::addRow("X-Real-IP when there is no X-Forwarded-For")
+            << "127.0.0.1" << QStringList{"X-Real-IP", "2001:db8:0:0::1"} << "2001:db8::1";
+        QTest::addRow("a malformed entry falls back to the proxy")
+            << "127.0.0.1" << QStringList{"X-Forwarded-For", "not-an-address"} << "127.0.0.1";
+    }
+
+    void clientAddresses()
+    {
+        QFETCH(QString, from);
+        QFETCH(QStringList, headers);
+        QFETCH(QString, client);
+        TrustedProxies proxies;
+        QVERIFY(proxies.add("127.0.0.1"));
+        QVERIFY(proxies.add("10.0.0.5"));
+        QVERIFY(!proxies.add("proxy.example"));
+        httplib::Request req;
+        req.remote_addr = from.toStdString();
+        for (int i = 0; i + 1 < headers.size(); i += 2)
+            req.headers.emplace(headers[i].toStdString(), headers[i + 1].toStdString());
+        QCOMPARE(QString::fromStdString(proxies.clientOf(req)), client);
     }
 
     void sessionsEnd_data()
