@@ -138,8 +138,14 @@ std::optional<Options> parse(int argc, char **argv)
                 return std::nullopt;
             }
         } else if (a == "--metrics-listen") {
+            std::string host;
+            int port = 0;
             if (!value(&o.metricsListen))
                 return std::nullopt;
+            if (!service::process::parseHostPort(o.metricsListen, &host, &port)) {
+                std::fprintf(stderr, "vantiro-service: --metrics-listen is HOST:PORT, e.g. 127.0.0.1:9101\n");
+                return std::nullopt;
+            }
         } else if (a == "--log-requests") {
             o.logRequests = true;
         } else if (a == "--die-with-parent") {

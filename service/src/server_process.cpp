@@ -66,6 +66,24 @@ bool makeDataFolder(const std::string &dir, const char *program)
     return !ec;
 }
 
+bool parseHostPort(const std::string &text, std::string *host, int *port)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        return false;
+    std::string h = text.substr(0, colon);
+    if (h.size() > 2 && h.front() == '[' && h.back() == ']')
+        h = h.substr(1, h.size() - 2);
+    const std::string p = text.substr(colon + 1);
+    char *end = nullptr;
+    const long n = std::strtol(p.c_str(), &end, 10);
+    if (*end != '\0' || n < 0 || n > 65535 || h.empty())
+        return false;
+    *host = h;
+    *port = static_cast<int>(n);
+    return true;
+}
+
 bool lockDataFolder(const std::string &dir, const std::string &name, const char *program)
 {
     const std::string path = (std::filesystem::path(dir) / name).string();

@@ -28,6 +28,10 @@ bool prepare(bool dieWithParent, sigset_t *stopSignals);
 // Creates `dir` and its parents; false with a line on stderr.
 bool makeDataFolder(const std::string &dir, const char *program);
 
+// "HOST:PORT" ("[::1]:PORT" for IPv6) with a port from 0 to 65535; false
+// for anything else.
+bool parseHostPort(const std::string &text, std::string *host, int *port);
+
 // Holds the lock file `name` inside `dir` for as long as the process lives,
 // so that a second program on the same folder (by whatever path) is told so
 // instead of sharing its files; false with a line on stderr.

@@ -3,6 +3,7 @@
 #include "guarded_server.h"
 #include "metrics.h"
 #include "protocol.h"
+#include "server_process.h"
 
 #include <httplib.h>
 
@@ -111,22 +112,15 @@ MetricsServer::~MetricsServer()
 
 int MetricsServer::start(const std::string &listen)
 {
-    const auto colon = listen.rfind(':');
-    std::string host = colon == std::string::npos ? std::string() : listen.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    char *end = nullptr;
-    const std::string portText = colon == std::string::npos ? std::string() : listen.substr(colon + 1);
-    const long port = std::strtol(portText.c_str(), &end, 10);
-    if (host.empty() || portText.empty() || *end != '\0' || port < 0 || port > 65535) {
+    std::string host;
+    int port = 0;
+    if (!process::parseHostPort(listen, &host, &port)) {
         std::fprintf(stderr, "vantiro-service: --metrics-listen is HOST:PORT, e.g. 127.0.0.1:9101\n");
         return -1;
     }
-    const int bound = port == 0 ? m_server->bind_to_any_port(host) : (m_server->bind_to_port(host, static_cast<int>(port)) ? static_cast<int>(port) : -1);
-    if (bound <= 0) {
-        std::fprintf(stderr, "vantiro-service: cannot bind the metrics address %s\n", listen.c_str());
+    const int bound = process::bind(*m_server, host, port, "vantiro-service");
+    if (bound < 0)
         return -1;
-    }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     return bound;
 }
