@@ -39,7 +39,7 @@ void usage(std::FILE *to)
         "usage: vantiro-service [--data DIR] [--host ADDR] [--port N] [--allow-plain-http]\n"
         "                       [--secure-cookies] [--trusted-proxy ADDR]... [--starter-playlist TYPE,NAME,URL]...\n"
         "                       [--max-playlists N] [--threads N] [--request-timeout S] [--idle-timeout S]\n"
-        "                       [--max-connections-per-client N] [--rate-device R,B] [--rate-register R,B]\n"
+        "                       [--max-connections N] [--max-connections-per-client N] [--rate-device R,B] [--rate-register R,B]\n"
         "                       [--rate-sign-in R,B] [--metrics-listen HOST:PORT] [--log-requests]\n"
         "  --data DIR              folder of vantiro-service.sqlite (default vantiro-service-data)\n"
         "  --host ADDR, --port N   where to listen (default 127.0.0.1:8766; port 0 picks a free one)\n"
@@ -51,6 +51,7 @@ void usage(std::FILE *to)
         "  --threads N             requests served at once (default 16)\n"
         "  --request-timeout S     seconds a whole request may take to arrive (default 10)\n"
         "  --idle-timeout S        seconds a connection may wait for its next request (default 5)\n"
+        "  --max-connections N     open connections in all (default 8192, at most the open-file limit)\n"
         "  --max-connections-per-client N  open connections per client address (default 128)\n"
         "  --rate-device R,B       player requests per client address: R a second, bursts of B\n"
         "                          (default 20,100; \"off\" for no limit)\n"
@@ -95,6 +96,9 @@ std::optional<Options> parse(int argc, char **argv)
             if (!number(1, 3600, &seconds))
                 return std::nullopt;
             o.limits.idleTimeout = std::chrono::seconds(seconds);
+        } else if (a == "--max-connections") {
+            if (!number(1, 1000000, &o.limits.maxConnections))
+                return std::nullopt;
         } else if (a == "--max-connections-per-client") {
             if (!number(1, 1000000, &o.limits.maxConnectionsPerClient))
                 return std::nullopt;

@@ -701,7 +701,8 @@ void TestService::parkedConnectionsAreDropped()
 
 // One address may hold so many connections; beyond, 429 and closed, while
 // other addresses are served. A closed connection frees its place. A proxy
-// in front, which carries everybody's connections, is not capped.
+// in front, which carries everybody's connections, is not capped. When the
+// service holds all the connections it may, an idle one makes way.
 void TestService::connectionsPerClient_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -709,6 +710,8 @@ void TestService::connectionsPerClient_data()
     QTest::addRow("capped at four") << QStringList{"--max-connections-per-client", "4"} << 429;
     QTest::addRow("a trusted proxy is not capped")
         << QStringList{"--max-connections-per-client", "4", "--trusted-proxy", "127.0.0.1"} << 200;
+    QTest::addRow("when all are taken the idlest makes way")
+        << QStringList{"--max-connections", "4", "--idle-timeout", "120"} << 200;
 }
 
 void TestService::connectionsPerClient()
@@ -737,6 +740,8 @@ void TestService::connectionsPerClient()
         return statuses(got);
     };
     QCOMPARE(ask(QStringLiteral("127.0.0.1")), QList<int>{fifth});
+    if (args.contains(QStringLiteral("--max-connections"))) // the one waiting longest was closed for it
+        QTRY_COMPARE_WITH_TIMEOUT(held.front()->state(), QAbstractSocket::UnconnectedState, 10000);
     QCOMPARE(ask(QStringLiteral("127.0.0.2")), QList<int>{200});
     held.front()->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("127.0.0.1")), QList<int>{200}, 10000);
