@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Load on the device service: DEVICES registered devices with 3 playlists each,
+# Load on the device service: DEVICES registered devices with PLAYLISTS (3)
+# playlists each (the seeding time is printed),
 # /authenticate under wrk (CONNECTIONS kept-alive connections, 64 unless set,
 # each sending its next request as soon as the answer is in; the script cycles
 # through every device; all from one address, so the per-address rate limits
@@ -9,16 +10,19 @@
 #
 #     cmake --build build --target vantiro-service service-seed
 #     bash bench/service/run.sh [DEVICES]
+#     PLAYLISTS=2 bash bench/service/run.sh 1000000
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR="${BUILD_DIR:-build}"
 DEVICES="${1:-10000}"
 DURATION="${DURATION:-20s}"
 CONNECTIONS="${CONNECTIONS:-64}"
+PLAYLISTS="${PLAYLISTS:-3}"
 WORK="$(mktemp -d)"
+pid=""
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
-read -r MAC KEY < <("$BUILD_DIR/bench/service-seed" "$WORK/data" "$DEVICES" 3 "$WORK/auth.lua")
+read -r MAC KEY < <("$BUILD_DIR/bench/service-seed" "$WORK/data" "$DEVICES" "$PLAYLISTS" "$WORK/auth.lua")
 echo "seeded $DEVICES devices; database $(du -h "$WORK/data/vantiro-service.sqlite" | cut -f1)"
 
 "$BUILD_DIR/vantiro-service" --data "$WORK/data" --port 0 --rate-device off --rate-register off \

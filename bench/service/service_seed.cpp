@@ -4,12 +4,15 @@
 //     service-seed DIR DEVICES PLAYLISTS SCRIPT.lua
 //
 // Devices are "WINDOWS-bench-<n>"; the script cycles through the request
-// bodies of all of them, so every request looks up another device. The first
-// device's MAC address and key are printed (for signing in to the web site).
+// bodies of up to 100,000 of them spread over all, so every request looks up
+// another device. The first device's MAC address and key are printed (for
+// signing in to the web site), the time the seeding took on stderr.
 
 #include "device_store.h"
 #include "transport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,21 +41,37 @@ int main(int argc, char **argv)
                              + std::to_string(p),
                          p % 2 ? "general" : "xc", {}});
 
+    // Many devices to a transaction: seeding a million is a matter of seconds,
+    // not of a million commits.
+    constexpr int kBatch = 10000;
+    // The script names at most this many devices, spread over all of them, so
+    // that it stays small while every request still looks up another device.
+    constexpr int kScriptDevices = 100000;
+    const int step = std::max(1, devices / kScriptDevices);
+    const auto started = std::chrono::steady_clock::now();
     std::ofstream lua(argv[4]);
     lua << "wrk.method = \"POST\"\nwrk.headers[\"Content-Type\"] = \"application/json\"\nlocal bodies = {\n";
-    for (int n = 0; n < devices; ++n) {
-        const std::string id = "WINDOWS-bench-" + std::to_string(n);
-        const auto registered = store.authenticate(id, "windows", "1.0.0", lists);
-        if (!registered) {
-            std::fprintf(stderr, "service-seed: device %d not stored\n", n);
+    for (int first = 0; first < devices; first += kBatch) {
+        std::vector<std::string> ids;
+        for (int n = first; n < std::min(devices, first + kBatch); ++n)
+            ids.push_back("WINDOWS-bench-" + std::to_string(n));
+        std::vector<service::Device> stored;
+        if (!store.registerDevices(ids, "windows", "1.0.0", lists, &stored)) {
+            std::fprintf(stderr, "service-seed: devices from %d on not stored\n", first);
             return 1;
         }
-        if (n == 0)
-            std::printf("%s %s\n", registered->device.macAddress.c_str(), registered->device.deviceKey.c_str());
-        const std::string request = "{\"app_device_id\":\"" + transport::toBase64(id)
-            + "\",\"app_type\":\"windows\",\"version\":\"1.0.0\"}";
-        lua << "  '{\"data\":\"" << transport::encode(request) << "\"}',\n";
+        if (first == 0)
+            std::printf("%s %s\n", stored[0].macAddress.c_str(), stored[0].deviceKey.c_str());
+        for (int n = first; n < first + static_cast<int>(ids.size()); ++n) {
+            if (n % step != 0)
+                continue;
+            const std::string request = "{\"app_device_id\":\"" + transport::toBase64(ids[static_cast<std::size_t>(n - first)])
+                + "\",\"app_type\":\"windows\",\"version\":\"1.0.0\"}";
+            lua << "  '{\"data\":\"" << transport::encode(request) << "\"}',\n";
+        }
     }
+    std::fprintf(stderr, "service-seed: %d devices with %d playlists each in %.1f s\n", devices, playlists,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     lua << "}\nlocal i = 0\nrequest = function()\n  i = i % #bodies + 1\n"
            "  return wrk.format(nil, \"/authenticate\", nil, bodies[i])\nend\n";
     return 0;

@@ -388,6 +388,32 @@ std::optional<DeviceStore::Registration> DeviceStore::authenticate(const std::st
     return out;
 }
 
+bool DeviceStore::registerDevices(const std::vector<std::string> &deviceIds, const std::string &appType,
+                                  const std::string &version, const std::vector<PlaylistFields> &starters,
+                                  std::vector<Device> *out)
+{
+    Transaction t(*this);
+    if (!t.db())
+        return false;
+    std::vector<Device> made;
+    made.reserve(deviceIds.size());
+    for (const std::string &id : deviceIds) {
+        if (selectDevice(t.db(), id, appType))
+            return false;
+        auto device = createDevice(t.db(), id, appType, version);
+        if (!device)
+            return false;
+        for (const PlaylistFields &p : starters)
+            if (insertPlaylist(t.db(), device->row, p) == 0)
+                return false;
+        made.push_back(*device);
+    }
+    if (!t.commit())
+        return false;
+    *out = std::move(made);
+    return true;
+}
+
 bool DeviceStore::ping(std::string *why)
 {
     Reader r(*this);

@@ -73,6 +73,13 @@ public:
                                              const std::vector<PlaylistFields> &starters,
                                              const std::function<bool()> &mayRegister = {});
 
+    // Registers new devices, each with `starters`, in one transaction: for
+    // loading many at once. Their devices in order in `out`; false (nothing
+    // stored) on a storage failure or when one of them exists already.
+    bool registerDevices(const std::vector<std::string> &deviceIds, const std::string &appType,
+                         const std::string &version, const std::vector<PlaylistFields> &starters,
+                         std::vector<Device> *out);
+
     std::optional<Device> findDevice(const std::string &deviceId, const std::string &appType);
     std::optional<Device> findDeviceByMac(const std::string &macAddress);
     // The device's playlists in the order they were added.
