@@ -195,9 +195,18 @@ BENCHMARK(BM_XmltvParseGzip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTi
 
 // `bench_content --write-m3u FILE` writes the generated 200 000-entry list (for
 // m3u-stats), `--write-xmltv FILE` the generated guide (for xmltv-stats);
-// anything else runs the benchmarks.
+// `--write-xmltv-1g FILE` a guide of 10 000 channels and seven days (about
+// 1 GB); anything else runs the benchmarks.
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--write-xmltv-1g") {
+        std::FILE *out = std::fopen(argv[2], "wb");
+        if (!out)
+            return 1;
+        const QByteArray text = benchdata::xmltvGuide(10000, 7, kGuideFirstDay, kSeed, 40);
+        std::fwrite(text.constData(), 1, size_t(text.size()), out);
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
     if (argc == 3 && (std::string_view(argv[1]) == "--write-m3u" || std::string_view(argv[1]) == "--write-xmltv")) {
         std::FILE *out = std::fopen(argv[2], "wb");
         if (!out)

@@ -181,13 +181,13 @@ XtreamTexts xtreamCatalogue(int movies, int series, int channels, quint64 seed)
     return t;
 }
 
-QByteArray xmltvGuide(int channels, int days, qint64 firstDay, quint64 seed)
+QByteArray xmltvGuide(int channels, int days, qint64 firstDay, quint64 seed, int descriptionWords)
 {
     Rng rng(seed);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
                       "<tv generator-info-name=\"bench\" source-info-name=\"generated\">\n";
-    out.reserve(std::size_t(channels) * std::size_t(days) * 24 * 520);
+    out.reserve(std::size_t(channels) * std::size_t(days) * 24 * std::size_t(300 + 8 * descriptionWords));
     auto stamp = [](qint64 t) {
         const QDateTime d = QDateTime::fromSecsSinceEpoch(t, Qt::UTC);
         return d.toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + " +0000";
@@ -208,7 +208,7 @@ QByteArray xmltvGuide(int channels, int days, qint64 firstDay, quint64 seed)
             out += "  <programme start=\"" + stamp(t) + "\" stop=\"" + stamp(stop) + "\" channel=\""
                    + channel + "\">\n    <title lang=\"en\">" + rng.title(3)
                    + "</title>\n    <sub-title lang=\"en\">" + rng.title(3)
-                   + "</sub-title>\n    <desc lang=\"en\">" + rng.title(30) + " &amp; " + rng.title(4)
+                   + "</sub-title>\n    <desc lang=\"en\">" + rng.title(descriptionWords) + " &amp; " + rng.title(4)
                    + ".</desc>\n    <category lang=\"en\">" + rng.title(1)
                    + "</category>\n    <episode-num system=\"xmltv_ns\">" + std::to_string(rng.below(9))
                    + "." + std::to_string(episode++) + ".</episode-num>\n  </programme>\n";

@@ -25,7 +25,8 @@ XtreamTexts xtreamCatalogue(int movies, int series, int channels, quint64 seed);
 // icon, then for each of them `days` days of programmes without gaps from
 // `firstDay` (Unix seconds, UTC midnight), each with title, sub-title,
 // description, category and episode number.
-QByteArray xmltvGuide(int channels, int days, qint64 firstDay, quint64 seed);
+// `descriptionWords` sets the length of the descriptions.
+QByteArray xmltvGuide(int channels, int days, qint64 firstDay, quint64 seed, int descriptionWords = 30);
 
 // Favourites, watched marks and resume positions over some of the ids.
 CatalogueMarks marks(int movies, int series, int channels, quint64 seed);

@@ -1,20 +1,46 @@
-// xmltv-stats FILE...: reads each XMLTV guide (plain or gzip-compressed) as
-// the player does and prints one line per file: channels, programmes, time.
+// xmltv-stats FILE...: reads each XMLTV guide (plain, gzip- or
+// xz-compressed) as the player does and prints one line per file: channels,
+// programmes, wall time of the read, and its peak memory growth
+// beside the file's size. The read is timed and measured in a child process
+// that has the file in memory already, so nothing earlier hides its peak.
 
-#include "file_stats.h"
+#include <QFile>
+
+#include <cstdio>
+
+#include "peak_memory.h"
 #include "repositories/content/xmltv_guide.h"
 
 int main(int argc, char **argv)
 {
-    return benchdata::statsOverFiles(argc, argv, "xmltv-stats FILE...", [](const QByteArray &data, QString *figures) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: xmltv-stats FILE...\n");
+        return 2;
+    }
+    int status = 0;
+    for (int i = 1; i < argc; ++i) {
+        QFile file(QString::fromLocal8Bit(argv[i]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "%s: cannot read\n", argv[i]);
+            status = 1;
+            continue;
+        }
+        const QByteArray data = file.readAll();
+        file.close();
+        const PeakMemory peak = measureInChild([] { return 0LL; },
+                                               [&data] { XmltvGuide g = XmltvGuide::parse(QByteArrayView(data)); });
         QString error;
         const XmltvGuide guide = XmltvGuide::parse(QByteArrayView(data), &error);
         if (!error.isEmpty()) {
-            *figures = QStringLiteral("not read (%1)").arg(error);
-            return false;
+            std::printf("%s: not read (%s)\n", argv[i], qPrintable(error));
+            status = 1;
+            continue;
         }
-        *figures = QStringLiteral("%1 channels, %2 programmes")
-                       .arg(qulonglong(guide.channels().size())).arg(qulonglong(guide.programmes().size()));
-        return true;
-    });
+        std::printf("%s: %zu channels, %zu programmes, %.1f ms, peak growth %.1f MB (%.3fx the file of %.1f MB)\n",
+                    argv[i], guide.channels().size(), guide.programmes().size(), peak.seconds * 1000,
+                    double(peak.peakKb - peak.baselineKb) / 1024,
+                    double(peak.peakKb - peak.baselineKb) * 1024 / double(data.size()),
+                    double(data.size()) / (1024 * 1024));
+    }
+    return status;
 }

@@ -12,7 +12,7 @@ PKGS=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtqml-models
   qcoro-qt6-dev libmpv-dev libsqlite3-dev libsimdjson-dev libqrencode-dev
-  libcpp-httplib-dev libssl-dev libexpat1-dev zlib1g-dev
+  libcpp-httplib-dev libssl-dev libexpat1-dev zlib1g-dev liblzma-dev
   fonts-roboto xvfb xauth libgl1-mesa-dri mesa-utils dbus
   ffmpeg imagemagick librsvg2-bin
 )

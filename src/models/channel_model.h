@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/json_value.h"
+#include "models/m3u_catchup.h"
 class TextPack;
 #include "models/program_model.h"
 #include "models/stream_options.h"
@@ -30,6 +31,8 @@ struct ChannelModel {
     // guide) and the HTTP options the playlist asks for; empty otherwise.
     QString epgChannelId;
     StreamOptionsPtr streamOptions;
+    // M3U catch-up and guide shift (null: none); its mode sets tvArchive.
+    M3uCatchupPtr catchup;
 
     // Guide entries attached by the live screens; none until then.
     std::optional<ProgramList> programs;

@@ -20,6 +20,9 @@ struct ProgramModel {
     QString stopTimestamp;  // "stop_timestamp": text form (Unix seconds)
     QString description;    // "description": text, required
     bool hasArchive = false; // "has_archive": text form (absent = 0) equals "1"
+    // M3U guides: the programme's catchup-id, for channels whose archive is
+    // addressed by it; "" otherwise.
+    QString catchupId;
 
     // Throws ModelError.
     static ProgramPtr fromJson(const LooseMap &map);

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+#include <lzma.h>
+
 #include "content_env.h"
 #include "repositories/content/m3u_guide.h"
 #include "repositories/content/m3u_parser.h"
@@ -48,6 +50,42 @@ QString describe(const XmltvGuide &g)
     return out.join(QLatin1Char(';'));
 }
 
+QByteArray xzCompressed(const QByteArray &data)
+{
+    QByteArray out(data.size() + 1024, '\0');
+    std::size_t written = 0;
+    if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t *>(data.constData()),
+                                std::size_t(data.size()), reinterpret_cast<uint8_t *>(out.data()), &written,
+                                std::size_t(out.size()))
+        != LZMA_OK)
+        return {};
+    out.truncate(qsizetype(written));
+    return out;
+}
+
+// One channel's programmes as "start-stop title", times in minutes from
+// 2026-12-15 10:00 UTC.
+QString minutes(const XmltvGuide &g)
+{
+    QStringList out;
+    for (const auto &p : g.programmes())
+        out << QStringLiteral("%1-%2 %3").arg((p.start - 1797328800) / 60).arg((p.stop - 1797328800) / 60).arg(g.text(p.title));
+    return out.join(QLatin1Char(';'));
+}
+
+QByteArray oneChannel(const QByteArray &programmes)
+{
+    return "<tv><channel id=\"A\"><display-name>Ay</display-name></channel>" + programmes + "</tv>";
+}
+
+QByteArray programme(const char *start, const char *stop, const char *title)
+{
+    QByteArray p = QByteArray("<programme channel=\"A\" start=\"") + start + '"';
+    if (stop)
+        p += QByteArray(" stop=\"") + stop + '"';
+    return p + "><title>" + title + "</title></programme>";
+}
+
 const QString kDescribed = QStringLiteral(
     "News.uk@1797325200-1797328800 Early//;"
     "News.uk@1797328800-1797332400 Morning <News>/Part 1/The day's news.;"
@@ -68,9 +106,19 @@ private slots:
         QTest::addRow("gzip") << gzipCompressed(kGuide) << kDescribed << false;
         QTest::addRow("gzip in two members") << gzipCompressed(kGuide.left(300)) + gzipCompressed(kGuide.mid(300))
                                              << kDescribed << false;
+        QTest::addRow("xz") << xzCompressed(kGuide) << kDescribed << false;
+        QTest::addRow("xz in two streams") << xzCompressed(kGuide.left(300)) + xzCompressed(kGuide.mid(300))
+                                           << kDescribed << false;
+        QTest::addRow("gzip in gzip") << gzipCompressed(gzipCompressed(kGuide)) << kDescribed << false;
+        QTest::addRow("xz in gzip") << gzipCompressed(xzCompressed(kGuide)) << kDescribed << false;
+        QTest::addRow("xz cut short") << xzCompressed(kGuide).chopped(30) << QString() << true;
+        QTest::addRow("byte-order mark") << "\xEF\xBB\xBF" + kGuide << kDescribed << false;
         QTest::addRow("cut short") << kGuide.left(kGuide.size() - 40) << QString() << true;
         QTest::addRow("gzip cut short") << gzipCompressed(kGuide).chopped(30) << QString() << true;
         QTest::addRow("not XML") << QByteArray("<html><body>Not found</p>") << QString() << true;
+        QTest::addRow("a web page, well formed")
+            << QByteArray("<!DOCTYPE html>\n<html><body><tv>Login</tv></body></html>") << QString() << true;
+        QTest::addRow("a web page, compressed") << gzipCompressed("  <HTML><body/></HTML>") << QString() << true;
         QTest::addRow("XML but not a guide") << QByteArray("<?xml version=\"1.0\"?><rss><tv/></rss>")
                                              << QString() << true;
         QTest::addRow("empty guide") << QByteArray("<tv></tv>") << QString() << false;
@@ -154,6 +202,73 @@ private slots:
         setXmltvSplitThreshold(quint64(8) << 20);
     }
 
+    // Every form of time the format allows; no zone is UTC.
+    void readsTimes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("seconds"); // -1: not a time
+        const qint64 t = 1797338096; // 2026-12-15 12:34:56 UTC
+        QTest::addRow("full, UTC") << QByteArray("20261215123456 +0000") << t;
+        QTest::addRow("no zone") << QByteArray("20261215123456") << t;
+        QTest::addRow("Z") << QByteArray("20261215123456Z") << t;
+        QTest::addRow("Z after a space") << QByteArray("20261215123456 Z") << t;
+        QTest::addRow("east") << QByteArray("20261215153456 +0300") << t;
+        QTest::addRow("west") << QByteArray("20261215073456 -0500") << t;
+        QTest::addRow("colon in the zone") << QByteArray("20261215143456 +02:00") << t;
+        QTest::addRow("half-hour zone") << QByteArray("20261215180456 +0530") << t;
+        QTest::addRow("zone without a space") << QByteArray("20261215153456+0300") << t;
+        QTest::addRow("no seconds") << QByteArray("202612151234 +0000") << t - 56;
+        QTest::addRow("hours only") << QByteArray("2026121512") << t - 34 * 60 - 56;
+        QTest::addRow("date only") << QByteArray("20261215") << t - 12 * 3600 - 34 * 60 - 56;
+        QTest::addRow("date only, zone") << QByteArray("20261215 +0100") << t - 12 * 3600 - 34 * 60 - 56 - 3600;
+        QTest::addRow("month only") << QByteArray("202612") << qint64(1796083200);
+        QTest::addRow("year only") << QByteArray("2026") << qint64(1767225600);
+        QTest::addRow("odd digit left") << QByteArray("202612151") << qint64(-1);
+        QTest::addRow("bad month") << QByteArray("20261315123456") << qint64(-1);
+        QTest::addRow("bad zone") << QByteArray("20261215123456 CET") << qint64(-1);
+        QTest::addRow("words after") << QByteArray("20261215123456 +0000 x") << qint64(-1);
+        QTest::addRow("empty") << QByteArray() << qint64(-1);
+    }
+    void readsTimes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, seconds);
+        qint64 read = -1;
+        const bool ok = parseXmltvTime(QByteArrayView(text), &read);
+        QCOMPARE(ok ? read : qint64(-1), seconds);
+    }
+
+    // A missing stop ends at the next start, an empty programme goes, an
+    // overlap is cut at the later start; the same whatever the order given.
+    void fixesProgrammeTimes_data()
+    {
+        QTest::addColumn<QByteArray>("programmes");
+        QTest::addColumn<QString>("times");
+        QTest::addRow("no stop") << programme("20261215100000", nullptr, "a") + programme("20261215103000", "20261215110000", "b")
+                                 << "0-30 a;30-60 b";
+        QTest::addRow("no stop, last of its channel is dropped")
+            << programme("20261215100000", "20261215103000", "a") + programme("20261215103000", nullptr, "b") << "0-30 a";
+        QTest::addRow("start equal to stop") << programme("20261215100000", "20261215100000", "a")
+                                                    + programme("20261215100000", "20261215110000", "b")
+                                             << "0-60 b";
+        QTest::addRow("stop before start") << programme("20261215100000", "20261215090000", "a") << "";
+        QTest::addRow("overlap") << programme("20261215100000", "20261215110000", "a")
+                                        + programme("20261215103000", "20261215113000", "b")
+                                 << "0-30 a;30-90 b";
+        QTest::addRow("out of order, no stop") << programme("20261215110000", "20261215120000", "c")
+                                                         + programme("20261215100000", nullptr, "a")
+                                                  << "0-60 a;60-120 c";
+    }
+    void fixesProgrammeTimes()
+    {
+        QFETCH(QByteArray, programmes);
+        QFETCH(QString, times);
+        QString error;
+        const XmltvGuide g = XmltvGuide::parse(QByteArrayView(oneChannel(programmes)), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(minutes(g), times);
+    }
+
     void matchesChannels_data()
     {
         QTest::addColumn<QString>("guideId");
@@ -211,7 +326,8 @@ private slots:
         QCOMPARE(programs("0"), news);
         QCOMPARE(programs("1"), QStringLiteral("Film|A film."));
         QVERIFY(!QCoro::waitFor(s.content.getPrograms(QStringLiteral("2"))).found);
-        QVERIFY(!s.get(StorageKeys::savedM3uGuide).isEmpty());
+        QVERIFY(!s.get(qPrintable(M3uGuide::storeKeyOf(first))).isEmpty());
+        QVERIFY(!s.get(qPrintable(M3uGuide::storeKeyOf(second))).isEmpty());
 
         // Within the refresh period both come from the store: the server's
         // copies may go.
@@ -247,8 +363,136 @@ private slots:
         M3uGuide &guide = s.content.m3uGuide();
         QCoro::waitFor(guide.load({address}, c.channels, false));
         QVERIFY(!guide.isLoaded());
-        QVERIFY(s.get(StorageKeys::savedM3uGuide).isEmpty());
+        QVERIFY(s.get(qPrintable(M3uGuide::storeKeyOf(address))).isEmpty());
         QVERIFY(!QCoro::waitFor(s.content.getPrograms(QStringLiteral("0"))).found);
+        openPlaylist().clear();
+    }
+
+    // Several guides: for each channel the first that has programmes for it
+    // wins, whole (its programmes are never mixed with another guide's).
+    void mergesSourcesByPriority()
+    {
+        Server server;
+        QVERIFY2(server.start(), qPrintable(server.server.errorString()));
+        Services s;
+        auto guide = [](const QByteArray &channels, const QByteArray &programmes) {
+            return "<tv>" + channels + programmes + "</tv>";
+        };
+        const QByteArray a = "<channel id=\"A\"><display-name>Ay</display-name></channel>";
+        const QByteArray b = "<channel id=\"B\"><display-name>Bee</display-name></channel>";
+        const QByteArray c = "<channel id=\"C\"><display-name>Sea</display-name></channel>";
+        auto prog = [](const char *ch, const char *start, const char *title) {
+            return QByteArray("<programme channel=\"") + ch + "\" start=\"" + start + "\" stop=\"20261215230000\"><title>"
+                   + title + "</title></programme>";
+        };
+        // The first knows A and C (C without programmes); the second A, B and C.
+        const QString first = server.serve(QStringLiteral("first.xml"),
+                                           guide(a + c, prog("A", "20261215100000", "A first")));
+        const QString second = server.serve(QStringLiteral("second.xml.xz"),
+                                            xzCompressed(guide(a + b + c, prog("A", "20261215090000", "A second")
+                                                                              + prog("B", "20261215100000", "B second")
+                                                                              + prog("C", "20261215100000", "C second"))));
+        const Catalogue list = parseM3uText(QByteArrayView("#EXTINF:-1 tvg-id=\"A\",x\nhttp://h/1.ts\n"
+                                                           "#EXTINF:-1 tvg-id=\"B\",y\nhttp://h/2.ts\n"
+                                                           "#EXTINF:-1 tvg-id=\"C\",z\nhttp://h/3.ts\n"),
+                                            {}, VirtualTitles::forM3u());
+        openPlaylist().setIsM3uPlaylist(true);
+        M3uGuide &m3u = s.content.m3uGuide();
+        auto titles = [&s](const char *id) {
+            QStringList out;
+            for (const auto &p : QCoro::waitFor(s.content.getPrograms(QString::fromLatin1(id))).programs)
+                out << decoded(p->title);
+            return out.join(QLatin1Char(','));
+        };
+        for (const QStringList &order : {QStringList{first, second}, QStringList{second, first}}) {
+            QCoro::waitFor(m3u.load(order, list.channels, false));
+            QVERIFY(m3u.isLoaded());
+            QCOMPARE(titles("0"), order.first() == first ? QStringLiteral("A first") : QStringLiteral("A second"));
+            QCOMPARE(titles("1"), QStringLiteral("B second"));
+            QCOMPARE(titles("2"), QStringLiteral("C second"));
+        }
+        openPlaylist().clear();
+    }
+
+    // A refresh whose download fails or brings something that is no guide
+    // keeps the last good copy of that guide; the others are refreshed.
+    void failedRefreshKeepsTheGuide_data()
+    {
+        QTest::addColumn<QByteArray>("body"); // "" : the address answers 404
+        QTest::addRow("missing") << QByteArray();
+        QTest::addRow("web page") << QByteArray("<!DOCTYPE html><html><body>Maintenance</body></html>");
+        QTest::addRow("cut short") << gzipCompressed(kGuide).chopped(40);
+    }
+    void failedRefreshKeepsTheGuide()
+    {
+        QFETCH(QByteArray, body);
+        Server server;
+        QVERIFY2(server.start(), qPrintable(server.server.errorString()));
+        Services s;
+        const QString address = server.serve(QStringLiteral("g.xml"), kGuide);
+        const QString other = server.serve(QStringLiteral("o.xml"), oneChannel(programme("20261215100000", "20261215110000", "old")));
+        const Catalogue c = parseM3uText(QByteArrayView("#EXTINF:-1 tvg-id=\"News.uk\",N\nhttp://h/live/1.ts\n"
+                                                        "#EXTINF:-1 tvg-id=\"A\",N\nhttp://h/live/2.ts\n"),
+                                         {}, VirtualTitles::forM3u());
+        openPlaylist().setIsM3uPlaylist(true);
+        M3uGuide &guide = s.content.m3uGuide();
+        QCoro::waitFor(guide.load({address, other}, c.channels, false));
+        QVERIFY(guide.isLoaded());
+        const QString stored = s.get(qPrintable(M3uGuide::storeKeyOf(address)));
+        QVERIFY(!stored.isEmpty());
+
+        QFile::remove(server.files.path() + QStringLiteral("/g.xml"));
+        if (!body.isEmpty())
+            server.serve(QStringLiteral("g.xml"), body);
+        server.serve(QStringLiteral("o.xml"), oneChannel(programme("20261215100000", "20261215110000", "new")));
+        QCoro::waitFor(guide.load({address, other}, c.channels, false));
+        QVERIFY(guide.isLoaded());
+        QCOMPARE(QCoro::waitFor(s.content.getPrograms(QStringLiteral("0"))).programs.size(), 2);
+        QCOMPARE(s.get(qPrintable(M3uGuide::storeKeyOf(address))), stored);
+        const ProgramGuide refreshed = QCoro::waitFor(s.content.getPrograms(QStringLiteral("1")));
+        QCOMPARE(refreshed.programs.size(), 1);
+        QCOMPARE(decoded(refreshed.programs.first()->title), QStringLiteral("new"));
+        openPlaylist().clear();
+    }
+
+    // Programmes are shown moved by the settings' shift and the channel's
+    // tvg-shift; those of a channel with catch-up that can be played back
+    // have archive, with the guide's catchup-id.
+    void shiftAndArchiveReachTheGuide()
+    {
+        Server server;
+        QVERIFY2(server.start(), qPrintable(server.server.errorString()));
+        Services s;
+        s.putSetting(StorageKeys::guideShift, QStringLiteral("1.5"));
+        const QString address = server.serve(
+            QStringLiteral("g.xml"),
+            oneChannel("<programme channel=\"A\" start=\"20261215080000\" stop=\"20261215090000\" catchup-id=\"x&amp;1\">"
+                       "<title>past</title></programme>"
+                       + programme("20261215090000", "20261215120000", "on air")
+                       + programme("20261215120000", "20261215130000", "later")));
+        const Catalogue c = parseM3uText(QByteArrayView("#EXTM3U catchup=\"vod\" catchup-days=\"1\"\n"
+                                                        "#EXTINF:-1 tvg-id=\"A\" tvg-shift=\"-0.5\",N\nhttp://h/1.ts\n"
+                                                        "#EXTINF:-1 tvg-id=\"A\" catchup=\"none\",M\nhttp://h/2.ts\n"),
+                                         {}, VirtualTitles::forM3u());
+        openPlaylist().setIsM3uPlaylist(true);
+        M3uGuide &guide = s.content.m3uGuide();
+        guide.setClock([] { return qint64(1797328800); }); // 10:00 UTC
+        QCoro::waitFor(guide.load({address}, c.channels, false));
+        QVERIFY(guide.isLoaded());
+        auto describeOf = [&s](const char *id) {
+            QStringList out;
+            for (const auto &p : QCoro::waitFor(s.content.getPrograms(QString::fromLatin1(id))).programs)
+                out << QStringLiteral("%1 %2%3 %4")
+                           .arg((p->startTimestamp.toLongLong() - 1797328800) / 60)
+                           .arg(decoded(p->title))
+                           .arg(p->hasArchive ? QStringLiteral(" archive") : QString())
+                           .arg(p->catchupId);
+            return out.join(QLatin1Char(';'));
+        };
+        // Shifted by one hour (1.5 - 0.5): "later" starts at 13:00, after now.
+        QCOMPARE(describeOf("0"), QStringLiteral("-60 past archive x&1;0 on air archive ;180 later "));
+        // Shifted by 1.5 hours, no catch-up.
+        QCOMPARE(describeOf("1"), QStringLiteral("-30 past x&1;30 on air ;210 later "));
         openPlaylist().clear();
     }
 

@@ -5,7 +5,11 @@
 
 #include <QDir>
 
+#include <QSignalSpy>
+
 #include "blocs/content/content_bloc.h"
+#include "repositories/content/content_repository.h"
+#include "repositories/content/m3u_guide.h"
 #include "player/mpv_player.h"
 #include "player/player_qml.h"
 #include "shared/utils/app_values.h"
@@ -171,6 +175,53 @@ private slots:
         QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("ContentsScreen"));
         QCOMPARE(controllerOf(w.find(QStringLiteral("channelsScreen"))), ctl); // the same screen, not a new one
         QTRY_VERIFY_WITH_TIMEOUT(engine->playing(), 15000);
+    }
+
+    // An M3U list's channel with catch-up: the demo list's guide gives its
+    // programmes archive, and a past one plays in the real window from the
+    // address its mode builds (the devserver answers it only when the
+    // placeholders check out).
+    void m3uCatchUp()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        openPlaylist().setIsM3uPlaylist(true);
+        QCoro::waitFor(storage().initDataStroage(QStringLiteral("ui-live")));
+        M3uGuide &guide = getIt<ContentRepository>().m3uGuide();
+        QSignalSpy guideLoaded(&guide, &M3uGuide::loaded);
+        content().loadContents(m_server.m3uPlaylistUrl());
+        QTRY_COMPARE_WITH_TIMEOUT(content().processStatus(), ContentProcessStatus::LOADED, 15000);
+        QVERIFY(guide.isLoaded() || guideLoaded.wait(15000));
+        Navigator::instance().push(QStringLiteral("ContentsScreen"), {{"contentType", "channel"}});
+        QQuickItem *screen = nullptr;
+        QTRY_VERIFY((screen = w.find(QStringLiteral("channelsScreen"))));
+        ChannelsScreenController *ctl = controllerOf(screen);
+        QTRY_COMPARE(ctl->status(), ChannelsScreenController::Status::Ready);
+        const int group = ctl->categories()->rowOf(QStringLiteral("Catch-up"));
+        QVERIFY(group >= 0);
+        ctl->chooseCategory(group);
+        QTRY_COMPARE(ctl->channelAt(0).value(QStringLiteral("name")).toString(), QStringLiteral("Catch-up Default"));
+        QVERIFY(ctl->channelAt(0).value(QStringLiteral("tvArchive")).toBool()); // the clock icon
+        ctl->chooseChannel(0);
+        QTRY_VERIFY(w.find(QStringLiteral("catchUpButton")));
+        w.click(w.find(QStringLiteral("catchUpButton")));
+        QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("CatchUpScreen"));
+        auto *cu = w.currentScreen()->property("controller").value<CatchUpScreenController *>();
+        QTRY_VERIFY(cu->loaded());
+        QVERIFY(cu->dayIndex() > 0);
+        w.click(w.find(QStringLiteral("day%1").arg(cu->dayIndex() - 1)));
+        QTRY_VERIFY(w.find(QStringLiteral("catchUpProgram0")));
+        QVERIFY(cu->programs()->at(0)->hasArchive);
+        w.click(w.find(QStringLiteral("catchUpProgram0")));
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY((page = w.find(QStringLiteral("catchUpPlayer"))->property("item").value<QQuickItem *>()));
+        auto *own = page->property("engine").value<MpvPlayer *>();
+        QVERIFY(own);
+        QTRY_VERIFY_WITH_TIMEOUT(own->framesRendered() > 0, 15000);
+        QVERIFY2(own->medias().value(0).contains(QStringLiteral("/catchup/archive/")), qPrintable(own->medias().value(0)));
+        QVERIFY(own->medias().value(0).contains(QStringLiteral("start=%1").arg(cu->programs()->at(0)->startTimestamp)));
+        QMetaObject::invokeMethod(page, "back");
+        QTRY_VERIFY(!w.find(QStringLiteral("catchUpPlayer"))->property("item").value<QQuickItem *>());
+        openPlaylist().clear();
     }
 
     // The grid layout: tiles first; a tile opens its channels beside the preview.

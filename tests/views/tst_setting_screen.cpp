@@ -5,6 +5,7 @@
 
 #include "repositories/storage/storage_keys.h"
 #include "repositories/util/util_repository.h"
+#include "repositories/player/player_repository.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -59,6 +60,7 @@ private slots:
         QTest::addRow("automatic") << 12 << "settingChoiceWidget" << "Automatic";
         QTest::addRow("time format") << 13 << "settingChoiceWidget" << "Tiem Format";
         QTest::addRow("subtitles") << 14 << "settingSubtitleWidget" << "Subtile Setting";
+        QTest::addRow("guide shift") << 15 << "settingChoiceWidget" << "Guide Time Shift";
     }
     void everyEntryOpensItsDialog()
     {
@@ -106,6 +108,34 @@ private slots:
             QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
             QCOMPARE(core(StorageKeys::streamFormat), button == "okButton" ? QStringLiteral("2") : QString());
         }
+    }
+
+    // The guide shift: 53 half hours; the list opens on the stored one and
+    // OK stores the chosen one.
+    void guideShiftIsStored()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        QVERIFY(openSettings(w));
+        QTRY_VERIFY(w.find("settingEntry15"));
+        QQuickItem *dialog = openEntry(w, 15, "settingChoiceWidget");
+        QVERIFY(dialog);
+        auto *ctl = qvariant_cast<QObject *>(dialog->property("controller"));
+        QVERIFY(ctl);
+        QCOMPARE(ctl->property("options").toList().size(), 53);
+        QCOMPARE(ctl->property("checkedIndex").toInt(), 24); // 0:00
+        QVERIFY(QMetaObject::invokeMethod(ctl, "choose", Q_ARG(int, 27)));
+        QTRY_VERIFY(uitest::findItem(dialog, "okButton"));
+        w.click(uitest::findItem(dialog, "okButton"));
+        QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
+        QCOMPARE(core(StorageKeys::guideShift), QStringLiteral("1.5"));
+        QCOMPARE(PlayerRepository::guideShift(getIt<StorageRepository>()), 1.5);
+        dialog = openEntry(w, 15, "settingChoiceWidget");
+        QVERIFY(dialog);
+        ctl = qvariant_cast<QObject *>(dialog->property("controller"));
+        QCOMPARE(ctl->property("checkedIndex").toInt(), 27);
+        QCOMPARE(ctl->property("options").toList().at(27).toMap().value("text").toString(), QStringLiteral("+1:30"));
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
     }
 
     void subtitleSizeByKeyboard()

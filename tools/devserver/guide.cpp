@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "catalog.h"
+#include "catchup.h"
 #include "media.h"
 
 namespace {
@@ -82,7 +83,7 @@ std::string demoM3u(const catalog::Catalog &cat, const std::string &liveExt)
     const std::string header = "#EXTM3U\n";
     if (list.compare(0, header.size(), header) == 0)
         list.replace(0, header.size(), "#EXTM3U url-tvg=\"" + cat.baseUrl() + "/guide/demo.xml.gz\"\n");
-    return list;
+    return list + catchupEntries(cat);
 }
 
 std::string guardedM3u(const catalog::Catalog &cat)

@@ -2,6 +2,7 @@
 // service the player talks to. See README.md for the options and routes.
 
 #include "catalog.h"
+#include "catchup.h"
 #include "media.h"
 #include "guide.h"
 #include "panel.h"
@@ -178,6 +179,7 @@ int main(int argc, char **argv)
     devices.registerRoutes(server);
     registerPanelRoutes(server, cat, media);
     registerGuideRoutes(server, cat, media);
+    registerCatchupRoutes(server, cat, media);
     registerTmdbRoutes(server, media, opt.tmdbKey);
 
     if (opt.verbose) {

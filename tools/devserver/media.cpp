@@ -212,6 +212,25 @@ void Media::serveLiveHls(httplib::Response &res, const std::string &streamId) co
     res.set_content(out, "application/vnd.apple.mpegurl");
 }
 
+void Media::serveArchiveHls(httplib::Response &res, const std::string &streamId) const
+{
+    if (m_segments.empty()) {
+        res.status = 404;
+        return;
+    }
+    std::string out = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+    out += "#EXT-X-TARGETDURATION:" + std::to_string(static_cast<int>(std::ceil(m_targetDuration))) + "\n";
+    out += "#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (std::size_t seq = 0; seq < m_segments.size(); ++seq) {
+        char extinf[48];
+        std::snprintf(extinf, sizeof extinf, "#EXTINF:%.3f,\n", m_segments[seq].duration);
+        out += extinf;
+        out += "/hls/" + streamId + "/" + std::to_string(seq) + ".ts\n";
+    }
+    out += "#EXT-X-ENDLIST\n";
+    res.set_content(out, "application/vnd.apple.mpegurl");
+}
+
 void Media::serveHlsSegment(const httplib::Request &req, httplib::Response &res, long long sequence) const
 {
     if (m_segments.empty() || sequence < 0) {

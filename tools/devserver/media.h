@@ -34,6 +34,8 @@ public:
 
     // A live HLS playlist whose segments are served by serveHlsSegment.
     void serveLiveHls(httplib::Response &res, const std::string &streamId) const;
+    // A recording as an HLS playlist: the segments once through, then its end.
+    void serveArchiveHls(httplib::Response &res, const std::string &streamId) const;
     void serveHlsSegment(const httplib::Request &req, httplib::Response &res, long long sequence) const;
 
     static std::string contentType(const std::string &name);

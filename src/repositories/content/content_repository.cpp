@@ -1,11 +1,16 @@
 #include "repositories/content/content_repository.h"
 
+#include <cmath>
+
+#include "repositories/player/player_repository.h"
+
 #include <QCoroFuture>
 #include <QUrl>
 #include <QtConcurrent>
 
 #include "logger_setup.h"
 #include "repositories/content/catalogue_jobs.h"
+#include "repositories/content/guide_sources.h"
 #include "repositories/content/m3u_guide.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/utils/app_values.h"
@@ -247,7 +252,23 @@ QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)
                           .arg(fetched.error));
         co_return ProgramGuide();
     }
-    co_return ProviderDetails::guideFrom(*fetched.body, now());
+    const double shiftHours = PlayerRepository::guideShift(m_storage);
+    if (shiftHours == 0)
+        co_return ProviderDetails::guideFrom(*fetched.body, now());
+    // The shift moves what is shown; "now" is compared with the moved times,
+    // which is the same as comparing the guide's own times with now less the shift.
+    const qint64 shift = qint64(std::llround(shiftHours * 3600));
+    ProgramGuide guide = ProviderDetails::guideFrom(*fetched.body, now().addSecs(-shift));
+    for (const ProgramPtr &p : guide.programs) {
+        bool ok = false;
+        const qint64 start = p->startTimestamp.toLongLong(&ok);
+        if (ok)
+            p->startTimestamp = QString::number(start + shift);
+        const qint64 stop = p->stopTimestamp.toLongLong(&ok);
+        if (ok)
+            p->stopTimestamp = QString::number(stop + shift);
+    }
+    co_return guide;
 }
 
 // --- M3U playlists -----------------------------------------------------------------
@@ -266,9 +287,11 @@ QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
     const VirtualTitles titles = VirtualTitles::forM3u();
     // The list and its guide follow one refresh decision: a fresh list reads
     // its guide from the cache too.
-    const auto withGuide = [this, &answer](const CatalogueJobs::M3uAnswer &parsed) {
+    const auto withGuide = [this, &answer, &url](const CatalogueJobs::M3uAnswer &parsed) {
+        // The guides the user added come before the ones the list names.
+        QStringList guides = GuideSources::read(m_storage, url) + parsed.guideUrls;
         // Not awaited: the catalogue never waits for its guide.
-        m_guide->load(parsed.guideUrls, parsed.catalogue.channels, answer.fresh);
+        m_guide->load(guides, parsed.catalogue.channels, answer.fresh);
         return parsed.catalogue;
     };
 

@@ -1,9 +1,12 @@
 #include "repositories/content/m3u_entries.h"
 
 #include <QJsonDocument>
+
+#include "repositories/player/m3u_catchup_address.h"
 #include <QJsonObject>
 
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -142,9 +145,31 @@ void EntryReader<Ch>::skip(qsizetype position, const char *why)
 }
 
 template <typename Ch>
+void EntryReader<Ch>::readHeaderOf(View<Ch> text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const View<Ch> line = trimmed(nextLine(text, pos));
+        if (line.empty())
+            continue;
+        if (startsWith(line, Words<Ch>::extm3u.view()))
+            header(line);
+        return;
+    }
+}
+
+template <typename Ch>
 void EntryReader<Ch>::header(View<Ch> line)
 {
     using W = Words<Ch>;
+    {
+        // The header's catch-up attributes are every channel's defaults.
+        const EntryLine<Ch> attributes(line.substr(W::extm3u.view().size()));
+        M3uCatchup defaults;
+        readCatchup(attributes, defaults);
+        m_catchupDefaults = defaults;
+        m_lastCatchup.reset();
+    }
     for (const View<Ch> key : {W::urlTvg.view(), W::xTvgUrl.view(), W::tvgUrl.view()}) {
         View<Ch> value;
         if (!attribute(line, key, value))
@@ -209,6 +234,66 @@ StreamOptionsPtr EntryReader<Ch>::sharedOptions()
     return m_lastOptions;
 }
 
+namespace {
+
+template <typename Ch>
+bool number(View<Ch> text, double *out)
+{
+    bool ok = false;
+    const double v = toQString(trimmed(text)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok && std::isfinite(v))
+        *out = v;
+    return ok;
+}
+
+} // namespace
+
+template <typename Ch>
+void EntryReader<Ch>::readCatchup(const EntryLine<Ch> &line, M3uCatchup &into)
+{
+    using L = EntryLine<Ch>;
+    if (!line.anyOf(L::Catchup, L::TvgShift))
+        return;
+    double v = 0;
+    if (line.has(L::Catchup) || line.has(L::CatchupType)) {
+        into.mode = m3u_catchup::modeFromName(toQString(line.either(L::Catchup, L::CatchupType)));
+    } else if ((line.has(L::Timeshift) && number(line.value(L::Timeshift), &v))
+               || (line.has(L::TvgRec) && number(line.value(L::TvgRec), &v))) {
+        // The older form names only the days; the mode is shift.
+        into.mode = v > 0 ? M3uCatchup::Mode::shift : M3uCatchup::Mode::none;
+        into.days = int(v);
+    }
+    if (line.has(L::CatchupSource))
+        into.source = toQString(trimmed(line.value(L::CatchupSource)));
+    if (line.has(L::CatchupDays) && number(line.value(L::CatchupDays), &v))
+        into.days = int(v);
+    if (line.has(L::CatchupCorrection))
+        number(line.value(L::CatchupCorrection), &into.correction);
+    if (line.has(L::TvgShift))
+        number(line.value(L::TvgShift), &into.guideShift);
+}
+
+template <typename Ch>
+M3uCatchupPtr EntryReader<Ch>::catchupOf(const EntryLine<Ch> &line)
+{
+    using L = EntryLine<Ch>;
+    const bool own = line.anyOf(L::Catchup, L::TvgShift);
+    if (!own && m_catchupDefaults.mode == M3uCatchup::Mode::none && m_catchupDefaults.guideShift == 0)
+        return {};
+    M3uCatchup c = m_catchupDefaults;
+    readCatchup(line, c);
+    if (c.mode != M3uCatchup::Mode::none && c.days <= 0)
+        c.days = 5;
+    if (c.mode == M3uCatchup::Mode::none) {
+        if (c.guideShift == 0)
+            return {};
+        c = M3uCatchup{M3uCatchup::Mode::none, {}, 0, 0, c.guideShift};
+    }
+    if (!m_lastCatchup || !(*m_lastCatchup == c))
+        m_lastCatchup = std::make_shared<const M3uCatchup>(std::move(c));
+    return m_lastCatchup;
+}
+
 template <typename Ch>
 void EntryReader<Ch>::entry(View<Ch> address)
 {
@@ -248,7 +333,7 @@ void EntryReader<Ch>::entry(View<Ch> address)
     } else if (contains(address, W::series.view())) {
         episode(id, name, logo, upToComma(group), address);
     } else {
-        channel(id, name, logo, upToComma(group), address, line.value(L::TvgId));
+        channel(id, name, logo, upToComma(group), address, line.value(L::TvgId), line);
     }
 }
 
@@ -305,7 +390,7 @@ void EntryReader<Ch>::movie(const QString &id, View<Ch> name, View<Ch> logo, Vie
 
 template <typename Ch>
 void EntryReader<Ch>::channel(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group,
-                              View<Ch> address, View<Ch> guideId)
+                              View<Ch> address, View<Ch> guideId, const EntryLine<Ch> &line)
 {
     const QString &categoryId = category(m_channels, m_out.channelCategories, group);
     ChannelPtr record = ChannelModel::fromJson(EntryMap{
@@ -320,6 +405,8 @@ void EntryReader<Ch>::channel(const QString &id, View<Ch> name, View<Ch> logo, V
     if (!guideId.empty())
         record->epgChannelId = packed(guideId);
     record->streamOptions = sharedOptions();
+    record->catchup = catchupOf(line);
+    record->tvArchive = record->catchup && record->catchup->mode != M3uCatchup::Mode::none;
     m_out.channels.append(std::move(record));
 }
 

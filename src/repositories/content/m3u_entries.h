@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "models/m3u_catchup.h"
 #include "models/series_model.h"
 #include "models/stream_options.h"
 #include "models/text_pack.h"
@@ -33,6 +34,10 @@ public:
     // beginning of the playlist); the first entry has position `firstPosition`.
     void run(View<Ch> text, qsizetype firstPosition);
 
+    // Reads the list's header (its catch-up defaults) when `text` begins
+    // with one: a reader that starts in the middle of a list needs them.
+    void readHeaderOf(View<Ch> text);
+
     Catalogue &result() { return m_out; }
     M3uParseStats &stats() { return m_stats; }
     // The first kM3uDiagnosticLines skipped entries.
@@ -56,6 +61,9 @@ private:
 
     // Consecutive entries mostly ask for the same options: one shared copy.
     StreamOptionsPtr sharedOptions();
+    // The catch-up of the entry (its own attributes over the header's).
+    M3uCatchupPtr catchupOf(const EntryLine<Ch> &line);
+    static void readCatchup(const EntryLine<Ch> &line, M3uCatchup &into);
     void entry(View<Ch> address);
 
     // Categories are keyed by their decoded id: two group names that differ
@@ -74,7 +82,7 @@ private:
     const Utf8Text &logoText(View<Ch> logo);
     void movie(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group, View<Ch> address);
     void channel(const QString &id, View<Ch> name, View<Ch> logo, View<Ch> group,
-                 View<Ch> address, View<Ch> guideId);
+                 View<Ch> address, View<Ch> guideId, const EntryLine<Ch> &line);
     void episode(const QString &id, View<Ch> nameView, View<Ch> logo, View<Ch> group,
                  View<Ch> address);
 
@@ -98,6 +106,8 @@ private:
     View<Ch> m_lastLogoView;
     bool m_lastLogoSet = false;
     StreamOptionsPtr m_lastOptions;
+    M3uCatchup m_catchupDefaults;
+    M3uCatchupPtr m_lastCatchup;
     QString m_seasonTexts[100];
     SeasonList m_seasons;
     EpisodList m_episodes;

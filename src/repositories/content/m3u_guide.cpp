@@ -4,15 +4,22 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <QCryptographicHash>
+
+#include <cmath>
+
 #include "logger_setup.h"
+#include "repositories/player/m3u_catchup_address.h"
+#include "repositories/player/player_repository.h"
 #include "repositories/content/content_repository.h"
 #include "repositories/net/http_client.h"
 #include "repositories/storage/storage_keys.h"
 #include "repositories/storage/storage_repository.h"
 
 struct M3uGuide::Loaded {
-    XmltvGuide guide; // the matched channels only
-    QHash<QString, qint32> channelOf;
+    std::vector<XmltvGuide> guides; // one per address, the matched channels only
+    // List channel id -> the guide that wins for it and its channel there.
+    QHash<QString, std::pair<qint32, qint32>> channelOf;
 };
 
 namespace {
@@ -31,48 +38,35 @@ QString normalised(const QString &text)
     return t;
 }
 
-struct Built {
-    std::shared_ptr<const M3uGuide::Loaded> loaded;
-    QByteArray stored; // the matched part, compressed, for the cache ("" when nothing to keep)
-    QString error;
+// One guide address: what was downloaded (or its cached copy).
+struct Source {
+    QByteArray body;   // a download; "" when there is none
+    QByteArray copy;   // the last good matched part, compressed ("" when none)
 };
 
-// The matched part of a guide as it is cached, read back and matched again.
-Built fromStored(const QByteArray &stored, const QList<M3uGuide::ChannelKey> &channels)
-{
-    Built b;
-    auto loaded = std::make_shared<M3uGuide::Loaded>();
-    loaded->guide = XmltvGuide::parse(QByteArrayView(stored), &b.error);
-    loaded->channelOf = M3uGuide::match(loaded->guide, channels);
-    b.loaded = loaded;
-    b.stored = stored;
-    return b;
-}
+struct Read {
+    XmltvGuide guide;  // the matched channels only
+    QByteArray stored; // a new copy to keep ("" when the old one stays)
+    QString error;     // why the download was not taken
+};
 
-Built fromDownloads(const QList<QByteArray> &bodies, const QList<M3uGuide::ChannelKey> &channels)
+Read readSource(const Source &source, const QList<M3uGuide::ChannelKey> &channels)
 {
-    XmltvGuide all;
-    QStringList errors;
-    for (qsizetype i = 0; i < bodies.size(); ++i) {
-        QString error;
-        XmltvGuide one = XmltvGuide::parse(QByteArrayView(bodies.at(i)), &error);
-        if (!error.isEmpty())
-            errors << QStringLiteral("guide %1 of %2: %3").arg(i + 1).arg(bodies.size()).arg(error);
-        else
-            all.merge(std::move(one));
+    Read r;
+    if (!source.body.isEmpty()) {
+        XmltvGuide all = XmltvGuide::parse(QByteArrayView(source.body), &r.error);
+        if (r.error.isEmpty()) {
+            std::vector<bool> keep(all.channels().size(), false);
+            for (const qint32 c : M3uGuide::match(all, channels))
+                keep[std::size_t(c)] = true;
+            r.stored = all.write(keep, true);
+            r.guide = XmltvGuide::parse(QByteArrayView(r.stored));
+            return r;
+        }
     }
-    std::vector<bool> keep(all.channels().size(), false);
-    bool any = false;
-    const QHash<QString, qint32> matched = M3uGuide::match(all, channels);
-    for (const qint32 c : matched) {
-        keep[std::size_t(c)] = true;
-        any = true;
-    }
-    Built b;
-    if (any)
-        b = fromStored(all.write(keep, true), channels);
-    b.error = errors.join(QStringLiteral("; "));
-    return b;
+    if (!source.copy.isEmpty())
+        r.guide = XmltvGuide::parse(QByteArrayView(source.copy));
+    return r;
 }
 
 } // namespace
@@ -81,11 +75,22 @@ M3uGuide::M3uGuide(HttpClient &http, StorageRepository &storage) : m_http(http),
 
 M3uGuide::~M3uGuide() = default;
 
-QHash<QString, qint32> M3uGuide::match(const XmltvGuide &guide, const QList<ChannelKey> &channels)
+QString M3uGuide::storeKeyOf(const QString &url)
+{
+    const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(StorageKeys::savedM3uGuide) + QLatin1Char('-')
+           + QString::fromLatin1(digest.left(16));
+}
+
+QHash<QString, qint32> M3uGuide::match(const XmltvGuide &guide, const QList<ChannelKey> &channels,
+                                       bool withProgrammes)
 {
     QHash<QString, qint32> byId, byName;
     const auto &list = guide.channels();
     for (std::size_t c = 0; c < list.size(); ++c) {
+        qsizetype first = 0;
+        if (withProgrammes && guide.programmesOf(qint32(c), &first) == 0)
+            continue;
         byId.insert(normalised(list[c].id), qint32(c));
         for (const QString &name : list[c].names) {
             const QString key = normalised(name);
@@ -108,6 +113,7 @@ void M3uGuide::clear()
 {
     ++m_generation;
     m_guide.reset();
+    m_catchup.clear();
     m_loaded = false;
 }
 
@@ -124,11 +130,15 @@ QCoro::Task<> M3uGuide::load(QStringList urls, ChannelList channels, bool useCac
     const quint64 generation = m_generation;
     const QPointer<M3uGuide> self(this);
     auto current = [&] { return self && m_generation == generation; };
+    for (const ChannelPtr &c : channels)
+        if (c && c->catchup)
+            m_catchup.insert(c->id, c->catchup);
+    urls.removeDuplicates();
+    urls.removeAll(QString());
     // A list that names no guide has none, whatever an older copy says.
     if (urls.isEmpty())
         co_return;
     const QString store = m_storage.currentPlaylistStoreName();
-    const QString key = QString::fromLatin1(StorageKeys::savedM3uGuide);
 
     QList<ChannelKey> keys;
     keys.reserve(channels.size());
@@ -137,53 +147,75 @@ QCoro::Task<> M3uGuide::load(QStringList urls, ChannelList channels, bool useCac
             keys.append({c->id, c->epgChannelId, c->title});
     channels.clear();
 
-    QByteArray cached;
-    try {
-        cached = QByteArray::fromBase64(m_storage.getStringData(key).toLatin1());
-    } catch (const std::exception &) {
-    }
-
-    Built built;
-    if (useCache && !cached.isEmpty()) {
-        QFuture<Built> job = QtConcurrent::run([cached, keys] { return fromStored(cached, keys); });
-        built = co_await job;
-    } else {
-        QList<QByteArray> bodies;
-        for (qsizetype i = 0; i < urls.size(); ++i) {
+    QList<Source> sources;
+    bool any = false;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        Source source;
+        try {
+            source.copy = QByteArray::fromBase64(m_storage.getStringData(storeKeyOf(urls.at(i))).toLatin1());
+        } catch (const std::exception &) {
+        }
+        if (!useCache || source.copy.isEmpty()) {
             try {
                 QCoro::Task<QByteArray> request = m_http.get(QUrl(urls.at(i)));
-                bodies.append(co_await request);
+                source.body = co_await request;
             } catch (const std::exception &e) {
                 // The message never holds the address (it may carry a password).
                 if (self)
-                    log().warning(QStringLiteral("guide %1 of %2 could not be fetched: %3")
-                                      .arg(i + 1).arg(urls.size()).arg(QString::fromUtf8(e.what())));
+                    log().warning(QStringLiteral("guide %1 of %2 could not be fetched%3: %4")
+                                      .arg(i + 1).arg(urls.size())
+                                      .arg(source.copy.isEmpty() ? QString() : QStringLiteral(" (its last copy stays)"))
+                                      .arg(QString::fromUtf8(e.what())));
             }
             if (!current())
                 co_return;
         }
-        if (bodies.isEmpty() && cached.isEmpty())
-            co_return;
-        if (bodies.isEmpty()) {
-            QFuture<Built> job = QtConcurrent::run([cached, keys] { return fromStored(cached, keys); });
-            built = co_await job;
-        } else {
-            QFuture<Built> job = QtConcurrent::run([bodies, keys] { return fromDownloads(bodies, keys); });
-            built = co_await job;
-            if (current() && !built.stored.isEmpty() && m_storage.currentPlaylistStoreName() == store) {
-                try {
-                    m_storage.saveStringData(key, QString::fromLatin1(built.stored.toBase64()));
-                } catch (const std::exception &) {
-                }
+        any = any || !source.body.isEmpty() || !source.copy.isEmpty();
+        sources.append(source);
+    }
+    if (!any)
+        co_return;
+
+    auto job = [sources, keys] {
+        std::vector<Read> reads;
+        reads.reserve(std::size_t(sources.size()));
+        for (const Source &source : sources)
+            reads.push_back(readSource(source, keys));
+        auto loaded = std::make_shared<Loaded>();
+        for (Read &r : reads)
+            loaded->guides.push_back(std::move(r.guide));
+        // For each channel the first guide with programmes for it wins.
+        for (qint32 g = 0; g < qint32(loaded->guides.size()); ++g) {
+            const QHash<QString, qint32> m = M3uGuide::match(loaded->guides[std::size_t(g)], keys, true);
+            for (auto it = m.begin(); it != m.end(); ++it)
+                if (!loaded->channelOf.contains(it.key()))
+                    loaded->channelOf.insert(it.key(), {g, it.value()});
+        }
+        for (Read &r : reads)
+            r.guide = XmltvGuide();
+        return std::make_pair(std::shared_ptr<const Loaded>(loaded), reads);
+    };
+    QFuture<std::pair<std::shared_ptr<const Loaded>, std::vector<Read>>> future = QtConcurrent::run(job);
+    auto [loaded, reads] = co_await future;
+    if (!current())
+        co_return;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const Read &r = reads[i];
+        if (!r.error.isEmpty())
+            log().warning(QStringLiteral("guide %1 of %2 not read%3: %4")
+                              .arg(i + 1).arg(reads.size())
+                              .arg(sources.at(qsizetype(i)).copy.isEmpty() ? QString()
+                                                                           : QStringLiteral(" (its last copy stays)"))
+                              .arg(r.error));
+        if (!r.stored.isEmpty() && m_storage.currentPlaylistStoreName() == store) {
+            try {
+                m_storage.saveStringData(storeKeyOf(urls.at(qsizetype(i))), QString::fromLatin1(r.stored.toBase64()));
+            } catch (const std::exception &) {
             }
         }
     }
-    if (!current())
-        co_return;
-    if (!built.error.isEmpty())
-        log().warning(QStringLiteral("programme guide not read: %1").arg(built.error));
-    if (built.loaded)
-        apply(built.loaded);
+    if (!loaded->channelOf.isEmpty())
+        apply(loaded);
 }
 
 ProgramGuide M3uGuide::programsOf(const QString &channelId, const QDateTime &now) const
@@ -191,20 +223,30 @@ ProgramGuide M3uGuide::programsOf(const QString &channelId, const QDateTime &now
     ProgramGuide out;
     if (!m_guide)
         return out;
-    const qint32 channel = m_guide->channelOf.value(channelId, -1);
+    const auto found = m_guide->channelOf.constFind(channelId);
+    if (found == m_guide->channelOf.constEnd())
+        return out;
+    const XmltvGuide &guide = m_guide->guides[std::size_t(found->first)];
     qsizetype first = 0;
-    const qsizetype count = m_guide->guide.programmesOf(channel, &first);
+    const qsizetype count = guide.programmesOf(found->second, &first);
     if (count == 0)
         return out;
     const qint64 nowSecs = now.toSecsSinceEpoch();
-    const auto &programmes = m_guide->guide.programmes();
+    // Whether a programme can be played back is judged by the real clock.
+    const qint64 clock = m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
+    const M3uCatchupPtr catchup = m_catchup.value(channelId);
+    const qint64 shift = qint64(std::llround(
+        (PlayerRepository::guideShift(m_storage) + (catchup ? catchup->guideShift : 0)) * 3600));
+    const auto &programmes = guide.programmes();
     for (qsizetype i = first; i < first + count; ++i) {
-        const XmltvGuide::Programme &p = programmes[std::size_t(i)];
-        QString title = m_guide->guide.text(p.title);
+        XmltvGuide::Programme p = programmes[std::size_t(i)];
+        p.start += shift;
+        p.stop += shift;
+        QString title = guide.text(p.title);
         if (title.isEmpty())
-            title = m_guide->guide.text(p.subTitle);
-        QString description = m_guide->guide.text(p.description);
-        const QString subTitle = m_guide->guide.text(p.subTitle);
+            title = guide.text(p.subTitle);
+        QString description = guide.text(p.description);
+        const QString subTitle = guide.text(p.subTitle);
         if (!subTitle.isEmpty() && subTitle != title)
             description = description.isEmpty() ? subTitle : subTitle + QLatin1Char('\n') + description;
         // Screens read guide texts in the provider's Base64 form.
@@ -214,7 +256,11 @@ ProgramGuide M3uGuide::programsOf(const QString &channelId, const QDateTime &now
             {QStringLiteral("start_timestamp"), QString::number(p.start)},
             {QStringLiteral("stop_timestamp"), QString::number(p.stop)},
             {QStringLiteral("description"), QString::fromLatin1(description.toUtf8().toBase64())},
+            {QStringLiteral("has_archive"),
+             m3u_catchup::availability(catchup.get(), p.start, clock) == m3u_catchup::Refusal::none
+                 ? QStringLiteral("1") : QStringLiteral("0")},
         });
+        program->catchupId = guide.text(p.catchupId);
         if (!out.currentProgram && p.start <= nowSecs && nowSecs < p.stop)
             out.currentProgram = program;
         out.programs.append(std::move(program));

@@ -6,23 +6,33 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "models/channel_model.h"
+#include "models/m3u_catchup.h"
 #include "repositories/content/xmltv_guide.h"
 
 class HttpClient;
 class StorageRepository;
 struct ProgramGuide;
 
-// The programme guide of the open M3U playlist, from the XMLTV guides its
-// header names, matched to its channels: by tvg-id to a guide channel's id,
-// else by the channel's title to a display name, ignoring case.
+// The programme guide of the open M3U playlist, from several XMLTV guides
+// (the ones the user added to the playlist, then the ones its header names),
+// matched to its channels: by tvg-id to a guide channel's id, else by the
+// channel's title to a display name, ignoring case. For each channel the
+// first guide that has programmes for it wins.
 //
 // Loaded in the background after the catalogue; until it is in place (or when
 // it cannot be had) every channel simply has no guide. Only the matched
 // channels of a downloaded guide are kept, and that part is also cached in
-// the playlist's store, so a load within the refresh period needs no download.
+// the playlist's store, one copy per guide address, so a load within the
+// refresh period needs no download and a guide that fails to download or to
+// read keeps its last good copy.
+//
+// Programme times are shown moved by the guide shift (the setting's plus the
+// channel's tvg-shift); a programme of a channel with catch-up has archive
+// when it can be played back.
 // Lives on the interface thread; parsing runs on a worker.
 class M3uGuide : public QObject {
     Q_OBJECT
@@ -44,14 +54,21 @@ public:
     // "found" is false when the channel has none.
     ProgramGuide programsOf(const QString &channelId, const QDateTime &now) const;
 
+    // Where the cached copy of the guide at `url` is kept in the playlist's store.
+    static QString storeKeyOf(const QString &url);
+    // The clock that decides which programmes have archive (tests set it).
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
     // Which guide channel each catalogue channel shows: channel id -> index
-    // into guide.channels(). Pure; runs on a worker.
+    // into guide.channels(); only guide channels with programmes when
+    // `withProgrammes`. Pure; runs on a worker.
     struct ChannelKey {
         QString id;
         QString guideId; // tvg-id
         QString title;
     };
-    static QHash<QString, qint32> match(const XmltvGuide &guide, const QList<ChannelKey> &channels);
+    static QHash<QString, qint32> match(const XmltvGuide &guide, const QList<ChannelKey> &channels,
+                                        bool withProgrammes = false);
 
     // A guide in place: the matched channels and which one each list channel shows.
     struct Loaded;
@@ -68,4 +85,6 @@ private:
     quint64 m_generation = 0;
     bool m_loaded = false;
     std::shared_ptr<const Loaded> m_guide;
+    QHash<QString, M3uCatchupPtr> m_catchup; // channels with catch-up or a shift
+    std::function<qint64()> m_clock;
 };

@@ -96,6 +96,7 @@ Catalogue parse(View<Ch> text, const CatalogueMarks &marks, const VirtualTitles 
         for (auto at = nextEntryTag(head, 0); at != View<Ch>::npos; at = nextEntryTag(head, at + 1))
             ++before;
         std::exception_ptr failure;
+        second.readHeaderOf(text);
         std::thread helper([&] {
             try {
                 second.run(text.substr(cut), before);

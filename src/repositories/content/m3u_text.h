@@ -184,7 +184,12 @@ bool attribute(View<Ch> line, View<Ch> key, View<Ch> &out)
 template <typename Ch>
 class EntryLine {
 public:
-    enum Key { Name, Logo, Group, TvgId, HttpUserAgent, UserAgent, HttpReferrer, HttpReferer, Keys };
+    enum Key {
+        Name, Logo, Group, TvgId, HttpUserAgent, UserAgent, HttpReferrer, HttpReferer,
+        // Catch-up and guide shift; their names are matched in any case.
+        Catchup, CatchupType, CatchupSource, CatchupDays, CatchupCorrection, Timeshift, TvgRec,
+        TvgShift, Keys
+    };
 
     explicit EntryLine(View<Ch> line)
     {
@@ -216,6 +221,11 @@ public:
     }
 
     bool has(Key key) const { return m_values[key].data() != nullptr; }
+    // Whether any key from `first` to `last` was met.
+    bool anyOf(Key first, Key last) const
+    {
+        return (m_met >> first) & ((2u << (last - first)) - 1);
+    }
     View<Ch> value(Key key) const { return m_values[key]; }
     // The first of two keys that is present.
     View<Ch> either(Key first, Key second) const
@@ -252,12 +262,21 @@ private:
         using W = Words<Ch>;
         switch (key.size()) {
         case 6: return key == W::tvgId.view() ? TvgId : -1;
+        case 7: return equalsLower(key, "catchup") ? Catchup : equalsLower(key, "tvg-rec") ? TvgRec : -1;
         case 8: return key == W::name.view() ? Name : key == W::logo.view() ? Logo : -1;
+        case 9:
+            return equalsLower(key, "timeshift") ? Timeshift
+                   : equalsLower(key, "tvg-shift") ? TvgShift : -1;
         case 10: return key == W::userAgent.view() ? UserAgent : -1;
         case 11: return key == W::group.view() ? Group : -1;
-        case 12: return key == W::httpReferer.view() ? HttpReferer : -1;
+        case 12:
+            return key == W::httpReferer.view() ? HttpReferer
+                   : equalsLower(key, "catchup-type") ? CatchupType
+                   : equalsLower(key, "catchup-days") ? CatchupDays : -1;
         case 13: return key == W::httpReferrer.view() ? HttpReferrer : -1;
+        case 14: return equalsLower(key, "catchup-source") ? CatchupSource : -1;
         case 15: return key == W::httpUserAgent.view() ? HttpUserAgent : -1;
+        case 18: return equalsLower(key, "catchup-correction") ? CatchupCorrection : -1;
         default: return -1;
         }
     }

@@ -36,28 +36,47 @@ bool digits(QByteArrayView text, qsizetype from, qsizetype count, int *value)
 
 bool parseXmltvTime(QByteArrayView text, qint64 *seconds)
 {
-    int year, month, day, hour, minute, second = 0;
-    if (!digits(text, 0, 4, &year) || !digits(text, 4, 2, &month) || !digits(text, 6, 2, &day)
-        || !digits(text, 8, 2, &hour) || !digits(text, 10, 2, &minute))
+    // Fields: year, month, day, hour, minute, second; any leading part.
+    int field[6] = {0, 1, 1, 0, 0, 0};
+    static constexpr int kWidth[6] = {4, 2, 2, 2, 2, 2};
+    qsizetype at = 0;
+    int read = 0;
+    for (; read < 6; ++read) {
+        if (!digits(text, at, kWidth[read], &field[read]))
+            break;
+        at += kWidth[read];
+    }
+    // Digits left over belong to no field.
+    if (read == 0 || (at < text.size() && text[at] >= '0' && text[at] <= '9'))
         return false;
-    qsizetype at = 12;
-    if (digits(text, 12, 2, &second))
-        at = 14;
+    const auto [year, month, day, hour, minute, second] = field;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return false;
     qint64 t = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600
                + minute * 60 + second;
     while (at < text.size() && text[at] == ' ')
         ++at;
-    if (at < text.size()) {
+    if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
+        ++at;
+    } else if (at < text.size()) {
         const char sign = text[at];
-        int zh, zm;
-        if ((sign != '+' && sign != '-') || !digits(text, at + 1, 2, &zh)
-            || !digits(text, at + 3, 2, &zm))
+        int zh = 0, zm = 0;
+        if ((sign != '+' && sign != '-') || !digits(text, at + 1, 2, &zh))
+            return false;
+        at += 3;
+        if (at < text.size() && text[at] == ':')
+            ++at;
+        if (digits(text, at, 2, &zm))
+            at += 2;
+        if (zh > 23 || zm > 59)
             return false;
         const int offset = zh * 3600 + zm * 60;
         t += sign == '+' ? -offset : offset;
     }
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    if (at != text.size())
+        return false;
     *seconds = t;
     return true;
 }
@@ -127,6 +146,19 @@ void XmltvGuide::finish()
                                        return a.channel == b.channel && a.start == b.start;
                                    }),
                        m_programmes.end());
+    // A programme without a stop time ends where the next one starts, and
+    // none runs into the next; what is left without a length goes.
+    for (std::size_t i = 0; i < m_programmes.size(); ++i) {
+        Programme &p = m_programmes[i];
+        const bool hasNext = i + 1 < m_programmes.size() && m_programmes[i + 1].channel == p.channel;
+        if (p.stop == kNoStop)
+            p.stop = hasNext ? m_programmes[i + 1].start : p.start;
+        else if (hasNext && p.stop > m_programmes[i + 1].start)
+            p.stop = m_programmes[i + 1].start;
+    }
+    m_programmes.erase(std::remove_if(m_programmes.begin(), m_programmes.end(),
+                                      [](const Programme &p) { return p.stop <= p.start; }),
+                       m_programmes.end());
     m_firstOfChannel.assign(m_channels.size() + 1, 0);
     std::size_t p = 0;
     for (std::size_t c = 0; c < m_channels.size(); ++c) {
@@ -166,6 +198,7 @@ void XmltvGuide::merge(XmltvGuide other)
         p.title.offset += base;
         p.subTitle.offset += base;
         p.description.offset += base;
+        p.catchupId.offset += base;
         m_programmes.push_back(p);
     }
     finish();
@@ -248,6 +281,10 @@ QByteArray XmltvGuide::write(const std::vector<bool> &keep, bool compress) const
         out += "<programme start=\"" + timeText(p.start) + "\" stop=\"" + timeText(p.stop)
                + "\" channel=\"";
         escaped(out, m_channels[std::size_t(p.channel)].id.toUtf8());
+        if (p.catchupId.size > 0) {
+            out += "\" catchup-id=\"";
+            escaped(out, textBytes(p.catchupId));
+        }
         out += "\">";
         const std::pair<const char *, Text> fields[] = {
             {"title", p.title}, {"sub-title", p.subTitle}, {"desc", p.description}};

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 // A programme guide read from an XMLTV document, kept compact: the texts of
@@ -28,6 +29,7 @@ public:
         Text title;
         Text subTitle;
         Text description;
+        Text catchupId; // the programme's catchup-id attribute
     };
 
     const std::vector<Channel> &channels() const { return m_channels; }
@@ -41,9 +43,13 @@ public:
     // The channel with this id; -1 for none.
     qint32 channelIndex(const QString &id) const { return m_channelIndex.value(id, -1); }
 
-    // Reads a document, plain or gzip-compressed (told from its first bytes).
-    // A document that is not XMLTV, malformed or cut short gives an empty
-    // guide and the reason in `error`.
+    // Reads a document, plain or compressed with gzip or xz, even twice over
+    // (told from its bytes, not from its name). A document that is not XMLTV
+    // (a web page, say), malformed or cut short gives an empty guide and the
+    // reason in `error`. A byte-order mark and the encoding the declaration
+    // names are honoured. A programme without a stop time ends where the next
+    // one of its channel starts; one that ends where it starts is dropped;
+    // one that runs into the next is cut at the next one's start.
     static XmltvGuide parse(QByteArrayView data, QString *error = nullptr);
 
     // The same document form again (gzip-compressed when `compress`), holding
@@ -57,6 +63,8 @@ public:
 private:
     friend class XmltvReader;
     static constexpr quint64 kMaxTextBytes = 0x7fffffff; // offsets are 32-bit
+    // The stop time of a programme that has none, until finish() gives it one.
+    static constexpr qint64 kNoStop = std::numeric_limits<qint64>::min();
     qint32 channelFor(const QString &id);
     void finish();
 
@@ -79,6 +87,7 @@ QByteArray gzipCompressed(QByteArrayView data);
 // threads (the same result as one pass).
 void setXmltvSplitThreshold(quint64 bytes);
 
-// "20261215143000 +0100" (seconds and zone optional; no zone is UTC) as Unix
-// seconds; false for anything else.
+// "20261215143000 +0100" as Unix seconds: the date and time may stop after
+// any of their fields (the rest is the start of that period), the zone may be
+// "+0100", "-05:00", "Z" or missing (UTC); false for anything else.
 bool parseXmltvTime(QByteArrayView text, qint64 *seconds);

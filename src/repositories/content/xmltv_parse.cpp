@@ -180,6 +180,51 @@ bool readFirstPart(QByteArrayView data, quint64 aim, std::shared_future<Cut> cut
     }
 }
 
+// A compressed document whose content is compressed again (a gzip file
+// served with gzip once more) loses its outer layers here; the innermost one
+// is still read as a stream. Empty when there is no layer to take off.
+QByteArray innerLayers(QByteArrayView data, QString *error)
+{
+    QByteArray inner;
+    while (XmltvPieces::isCompressed(data)) {
+        XmltvPieces pieces(data);
+        QByteArrayView piece;
+        bool last = false;
+        if (!pieces.next(&piece, &last)) {
+            *error = pieces.error();
+            return {};
+        }
+        if (!XmltvPieces::isCompressed(piece))
+            break;
+        QByteArray out(piece.data(), piece.size());
+        while (!last) {
+            if (!pieces.next(&piece, &last)) {
+                *error = pieces.error();
+                return {};
+            }
+            out.append(piece.data(), piece.size());
+        }
+        inner = std::move(out);
+        data = QByteArrayView(inner);
+    }
+    return inner;
+}
+
+// A web page (a provider's error or login page) instead of a guide.
+bool isWebPage(QByteArrayView data)
+{
+    XmltvPieces pieces(data);
+    QByteArrayView piece;
+    bool last = false;
+    if (!pieces.next(&piece, &last))
+        return false;
+    QByteArray head = piece.first(std::min<qsizetype>(piece.size(), 512)).toByteArray().toLower();
+    if (head.startsWith("\xef\xbb\xbf"))
+        head.remove(0, 3);
+    head = head.trimmed();
+    return head.startsWith("<!doctype html") || head.startsWith("<html");
+}
+
 } // namespace
 
 void setXmltvSplitThreshold(quint64 bytes)
@@ -189,11 +234,25 @@ void setXmltvSplitThreshold(quint64 bytes)
 
 XmltvGuide XmltvGuide::parse(QByteArrayView data, QString *error)
 {
+    QString peelError;
+    const QByteArray inner = innerLayers(data, &peelError);
+    if (!peelError.isEmpty()) {
+        if (error)
+            *error = peelError;
+        return {};
+    }
+    if (!inner.isEmpty())
+        data = QByteArrayView(inner);
+    if (isWebPage(data)) {
+        if (error)
+            *error = QStringLiteral("the answer is a web page, not a guide");
+        return {};
+    }
     const quint64 size = XmltvPieces(data).sizeHint();
     if (size > splitAbove.load() && std::thread::hardware_concurrency() > 1) {
         // A compressed guide is inflated by both readers, the second one
         // only to pass over the first part: its part is the smaller one.
-        const quint64 aim = XmltvPieces::isGzip(data) ? size * 3 / 5 : size / 2;
+        const quint64 aim = XmltvPieces::isCompressed(data) ? size * 3 / 5 : size / 2;
         XmltvReader first, second;
         first.reserveFor(size);
         second.reserveFor(size - std::min(size, aim));

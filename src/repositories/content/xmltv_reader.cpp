@@ -45,8 +45,19 @@ bool space(char c)
 
 } // namespace
 
-XmltvPieces::XmltvPieces(QByteArrayView data) : m_data(data), m_gzip(isGzip(data))
+XmltvPieces::XmltvPieces(QByteArrayView data) : m_data(data), m_gzip(isGzip(data)), m_xz(isXz(data))
 {
+    if (m_xz) {
+        if (lzma_stream_decoder(&m_lzma, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
+            m_error = QStringLiteral("cannot start decompression");
+            return;
+        }
+        m_started = true;
+        m_lzma.next_in = reinterpret_cast<const uint8_t *>(data.data());
+        m_lzma.avail_in = std::size_t(data.size());
+        m_out.resize(kPiece);
+        return;
+    }
     if (!m_gzip)
         return;
     if (inflateInit2(&m_z, 16 + MAX_WBITS) != Z_OK) {
@@ -61,8 +72,15 @@ XmltvPieces::XmltvPieces(QByteArrayView data) : m_data(data), m_gzip(isGzip(data
 
 XmltvPieces::~XmltvPieces()
 {
-    if (m_started)
+    if (m_started && m_xz)
+        lzma_end(&m_lzma);
+    else if (m_started)
         inflateEnd(&m_z);
+}
+
+bool XmltvPieces::isXz(QByteArrayView data)
+{
+    return data.size() >= 6 && std::memcmp(data.data(), "\xFD" "7zXZ\0", 6) == 0;
 }
 
 bool XmltvPieces::isGzip(QByteArrayView data)
@@ -73,6 +91,27 @@ bool XmltvPieces::isGzip(QByteArrayView data)
 quint64 XmltvPieces::sizeHint() const
 {
     const auto size = quint64(m_data.size());
+    if (m_xz) {
+        // The last stream's index records its decompressed size.
+        quint64 total = 0;
+        if (size >= 2 * LZMA_STREAM_HEADER_SIZE) {
+            const auto *end = reinterpret_cast<const uint8_t *>(m_data.data()) + size;
+            lzma_stream_flags footer;
+            if (lzma_stream_footer_decode(&footer, end - LZMA_STREAM_HEADER_SIZE) == LZMA_OK
+                && footer.backward_size + LZMA_STREAM_HEADER_SIZE * 2 <= size) {
+                lzma_index *index = nullptr;
+                uint64_t memlimit = UINT64_MAX;
+                std::size_t pos = 0;
+                const uint8_t *at = end - LZMA_STREAM_HEADER_SIZE - footer.backward_size;
+                if (lzma_index_buffer_decode(&index, &memlimit, nullptr, at, &pos,
+                                             std::size_t(footer.backward_size)) == LZMA_OK) {
+                    total = lzma_index_uncompressed_size(index);
+                    lzma_index_end(index, nullptr);
+                }
+            }
+        }
+        return std::clamp<quint64>(total, size, 64 * size);
+    }
     if (!m_gzip || size < 4)
         return size;
     const auto tail = reinterpret_cast<const uchar *>(m_data.data() + size - 4);
@@ -85,6 +124,19 @@ bool XmltvPieces::next(QByteArrayView *piece, bool *last)
 {
     if (!m_error.isEmpty())
         return false;
+    if (m_xz) {
+        m_lzma.next_out = reinterpret_cast<uint8_t *>(m_out.data());
+        m_lzma.avail_out = m_out.size();
+        const lzma_ret status = lzma_code(&m_lzma, m_lzma.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
+        const std::size_t produced = m_out.size() - m_lzma.avail_out;
+        *last = status == LZMA_STREAM_END;
+        if (status != LZMA_OK && status != LZMA_STREAM_END) {
+            m_error = QStringLiteral("the compressed guide is damaged or cut short");
+            return false;
+        }
+        *piece = QByteArrayView(m_out.data(), qsizetype(produced));
+        return true;
+    }
     if (!m_gzip) {
         const qsizetype part = std::min(m_data.size() - m_at, kPiece);
         *piece = m_data.sliced(m_at, part);
@@ -238,8 +290,18 @@ void XmltvReader::startProgramme(const XML_Char **attributes)
     if (!channel || !*channel || !start || !parseXmltvTime(QByteArrayView(start), &p.start))
         return;
     if (!stop || !parseXmltvTime(QByteArrayView(stop), &p.stop))
-        p.stop = p.start;
+        p.stop = XmltvGuide::kNoStop;
     p.channel = channelOf(channel);
+    if (const char *id = attribute(attributes, "catchup-id"); id && *id) {
+        QByteArray &texts = guide.textsToWrite();
+        const auto size = qsizetype(std::strlen(id));
+        if (guide.textSize() + quint64(size) > XmltvGuide::kMaxTextBytes) {
+            fail(QStringLiteral("the guide is too large"));
+            return;
+        }
+        p.catchupId = {quint32(guide.m_textBase.back() + quint64(texts.size())), quint32(size)};
+        texts.append(id, size);
+    }
     guide.m_programmes.push_back(p);
     m_inProgramme = true;
 }

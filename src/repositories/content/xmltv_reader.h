@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <expat.h>
+#include <lzma.h>
 #include <zlib.h>
 
 #include <string>
@@ -18,8 +19,8 @@
 // texts are kept.
 
 // The document piece by piece: a plain one in slices, a compressed one
-// inflated on the way (a file may hold several gzip members one after the
-// other).
+// (gzip or xz) decompressed on the way (a file may hold several gzip members
+// or xz streams one after the other).
 class XmltvPieces {
 public:
     static constexpr qsizetype kPiece = 256 * 1024;
@@ -30,6 +31,8 @@ public:
     XmltvPieces &operator=(const XmltvPieces &) = delete;
 
     static bool isGzip(QByteArrayView data);
+    static bool isXz(QByteArrayView data);
+    static bool isCompressed(QByteArrayView data) { return isGzip(data) || isXz(data); }
 
     // About how many bytes of XML there are: a compressed guide's last
     // member records its inflated size (modulo 4 GiB).
@@ -44,8 +47,10 @@ public:
 private:
     QByteArrayView m_data;
     bool m_gzip;
+    bool m_xz;
     qsizetype m_at = 0;
     z_stream m_z{};
+    lzma_stream m_lzma = LZMA_STREAM_INIT;
     bool m_started = false;
     std::string m_out;
     QString m_error;

@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 
+#include <cmath>
 #include <functional>
 
+#include "repositories/player/m3u_catchup_address.h"
 #include "repositories/storage/resume_entry.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/utils/app_values.h"
@@ -41,8 +43,11 @@ QString PlayerRepository::getProgramPlayUrl(const QString &channelId,
 {
     bool startOk = false;
     bool stopOk = false;
-    const qint64 start = program.startTimestamp.toLongLong(&startOk);
-    const qint64 stop = program.stopTimestamp.toLongLong(&stopOk);
+    // The guide is shown moved by the shift; the provider's archive keeps
+    // its own times.
+    const qint64 shift = qint64(std::llround(guideShift(m_storage) * 3600));
+    const qint64 start = program.startTimestamp.toLongLong(&startOk) - shift;
+    const qint64 stop = program.stopTimestamp.toLongLong(&stopOk) - shift;
     if (!startOk || !stopOk)
         return {};
     const QString startText =
@@ -53,6 +58,44 @@ QString PlayerRepository::getProgramPlayUrl(const QString &channelId,
            + QStringLiteral("&password=") + open.password() + QStringLiteral("&stream=") + channelId
            + QStringLiteral("&start=") + startText + QStringLiteral("&duration=")
            + QString::number(minutes);
+}
+
+double PlayerRepository::guideShift(const StorageRepository &storage)
+{
+    QString stored;
+    try {
+        stored = storage.getCoreData(QString::fromLatin1(StorageKeys::guideShift));
+    } catch (const std::exception &) {
+        return 0;
+    }
+    bool ok = false;
+    const double hours = stored.toDouble(&ok);
+    // Half hours from -12 to +14; anything else stored is no shift.
+    if (!ok || hours < -12 || hours > 14 || std::fmod(hours * 2, 1.0) != 0)
+        return 0;
+    return hours;
+}
+
+QString PlayerRepository::getM3uProgramPlayUrl(const ChannelModel &channel,
+                                               const ProgramModel &program, qint64 now) const
+{
+    bool startOk = false;
+    bool stopOk = false;
+    m3u_catchup::Programme p;
+    p.start = program.startTimestamp.toLongLong(&startOk);
+    p.stop = program.stopTimestamp.toLongLong(&stopOk);
+    p.catchupId = program.catchupId;
+    const M3uCatchup *catchup = channel.catchup.get();
+    if (!startOk || !stopOk
+        || m3u_catchup::availability(catchup, p.start, now) != m3u_catchup::Refusal::none)
+        return {};
+    return m3u_catchup::address(channel.m3uUrl.toString(), *catchup, p, now,
+                                guideShift(m_storage) + catchup->guideShift);
+}
+
+QString PlayerRepository::getM3uLiveUrl(const ChannelModel &channel, qint64 now)
+{
+    return m3u_catchup::liveAddress(channel.m3uUrl.toString(), now);
 }
 
 // Each history operation reads, changes and writes its list without awaiting in

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "models/channel_model.h"
 #include "models/program_model.h"
 #include "shared/utils/enums.h"
 
@@ -27,6 +28,14 @@ public:
     // Catch-up address of a past programme; "" when its time stamps are not
     // whole numbers.
     QString getProgramPlayUrl(const QString &channelId, const ProgramModel &program) const;
+    // An M3U channel's catch-up address for a programme of its guide (times
+    // as shown); "" when the channel cannot play it back.
+    QString getM3uProgramPlayUrl(const ChannelModel &channel, const ProgramModel &program,
+                                 qint64 now) const;
+    // An M3U channel's live address (its "now" placeholders filled in).
+    static QString getM3uLiveUrl(const ChannelModel &channel, qint64 now);
+    // The guide shift of the settings, in hours (0 when unset).
+    static double guideShift(const StorageRepository &storage);
     // Puts `entry` at the front of the kind's watched list unless it is there.
     QCoro::Task<bool> watched(ContentsType type, QString entry);
     // Adds `entry` at the end of the kind's favourite list, or removes it.

@@ -28,6 +28,11 @@ inline constexpr const char *subtitleBackgroundColor = "subtitle-background-colo
 inline constexpr const char *lockCode = "lock-code";
 // Random salt (Base64) of the PIN hashes of this installation.
 inline constexpr const char *lockCodeSalt = "lock-code-salt";
+// Hours every programme guide is moved by (half hours from -12 to 14).
+inline constexpr const char *guideShift = "guide-shift";
+// Guide addresses the user added to a playlist: "guide-sources-<digest of
+// the playlist's address>", one address per line.
+inline constexpr const char *guideSources = "guide-sources";
 // Largest provider answer taken, in MiB (absent: a generous default).
 inline constexpr const char *maxAnswerSize = "max-answer-size";
 

@@ -1,5 +1,7 @@
 #include "views/contents/channel_player_controller.h"
 
+#include <QDateTime>
+
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "player/mpv_player.h"
@@ -159,9 +161,10 @@ QString ChannelPlayerController::chooseAddress() const
 {
     if (!m_channel)
         return {};
-    if (openPlaylist().isM3uPlaylist())
-        return m_channel->m3uUrl; // catch-up too plays the live address
     auto &repository = getIt<PlayerRepository>();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (openPlaylist().isM3uPlaylist() && m_kind != ContentsType::program)
+        return PlayerRepository::getM3uLiveUrl(*m_channel, now);
     if (m_kind != ContentsType::program)
         return repository.getPlayUrl(QStringLiteral("live"), m_channel->id,
                                      m_channel->containerExtension);
@@ -173,6 +176,8 @@ QString ChannelPlayerController::chooseAddress() const
     const int index = state.selectedProgramIndex;
     if (index < 0 || index >= programs.size() || !programs.at(index))
         return {};
+    if (openPlaylist().isM3uPlaylist())
+        return repository.getM3uProgramPlayUrl(*m_channel, *programs.at(index), now);
     return repository.getProgramPlayUrl(m_channel->id, *programs.at(index));
 }
 

@@ -156,6 +156,15 @@ BackgroundWidget {
                         onTextEdited: (text) => ctl.password = text
                     }
                 }
+                NormalInputWidget {
+                    objectName: "guideInput"
+                    width: form.width
+                    label: Ui.getText("guide_urls", "Guide (XMLTV) addresses, separated by spaces")
+                    hint: "http://example.com/guide.xml.gz"
+                    text: ctl.guideUrls
+                    invalid: ctl.guideUrlsInvalid
+                    onTextEdited: (text) => ctl.guideUrls = text
+                }
             }
         }
         Item { width: 1; height: 50 }

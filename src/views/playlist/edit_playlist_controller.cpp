@@ -1,5 +1,8 @@
 #include "views/playlist/edit_playlist_controller.h"
 
+#include "repositories/content/guide_sources.h"
+#include "repositories/storage/storage_repository.h"
+
 #include <QCoroTask>
 #include <QUrl>
 #include <QUrlQuery>
@@ -7,6 +10,7 @@
 #include "blocs/bloc_context.h"
 #include "blocs/playlist/opening_flow.h"
 #include "repositories/util/util_repository.h"
+#include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
 #include "views/app/my_app.h"
 
@@ -43,6 +47,12 @@ QCoro::Task<> runSave(QPointer<EditPlaylistController> screen, QPointer<BlocCont
                                                            QStringLiteral("Failed to edit  playlist")));
     if (screen)
         screen->finishSave(ok);
+}
+
+// Screens under test may run without the services.
+bool hasServices()
+{
+    return ServiceLocator::instance().isRegistered<StorageRepository>();
 }
 
 } // namespace
@@ -107,6 +117,9 @@ void EditPlaylistController::setPlaylist(const QVariantMap &playlist)
     m_username = parts ? parts->username : QString();
     m_password = parts ? parts->password : QString();
     m_otherQuery = parts ? parts->otherQuery : QString();
+    m_guideUrls.clear();
+    if (!url.isEmpty() && hasServices())
+        m_guideUrls = GuideSources::read(getIt<StorageRepository>(), url).join(QLatin1Char(' '));
     emit playlistChanged();
     emit m3uModeChanged();
     emit inputsChanged();
@@ -130,6 +143,11 @@ bool EditPlaylistController::isInvalid(const QString &input) const
         return empty(m_name);
     if (input == QLatin1String("address"))
         return empty(m_address);
+    if (input == QLatin1String("guideUrls")) {
+        bool ok = true;
+        GuideSources::parse(m_guideUrls, &ok);
+        return !ok;
+    }
     if (m_m3u)
         return false;
     if (input == QLatin1String("username"))
@@ -141,7 +159,7 @@ bool EditPlaylistController::isInvalid(const QString &input) const
 
 bool EditPlaylistController::isComplete() const
 {
-    for (const char *input : {"name", "address", "username", "password"})
+    for (const char *input : {"name", "address", "username", "password", "guideUrls"})
         if (isInvalid(QLatin1String(input)))
             return false;
     return true;
@@ -167,6 +185,7 @@ bool EditPlaylistController::save()
     if (m_saving || !isComplete())
         return false;
     m_saving = true;
+    m_savedUrl = playlistUrl();
     emit savingChanged();
     DialogHost::instance().showProgressing(true);
     runSave(this, m_context, m_playlist.value(QStringLiteral("playlistId")).toString(), m_name,
@@ -177,6 +196,13 @@ bool EditPlaylistController::save()
 void EditPlaylistController::finishSave(bool ok)
 {
     m_saving = false;
+    if (ok && hasServices()) {
+        auto &storage = getIt<StorageRepository>();
+        const QString before = m_playlist.value(QStringLiteral("url")).toString();
+        if (!before.isEmpty() && before != m_savedUrl)
+            GuideSources::write(storage, before, {});
+        GuideSources::write(storage, m_savedUrl, GuideSources::parse(m_guideUrls));
+    }
     emit savingChanged();
     emit saved(ok);
     if (ok)

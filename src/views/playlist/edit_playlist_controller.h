@@ -30,6 +30,10 @@ class EditPlaylistController : public QObject {
     Q_PROPERTY(QString address MEMBER m_address NOTIFY inputsChanged)
     Q_PROPERTY(QString username MEMBER m_username NOTIFY inputsChanged)
     Q_PROPERTY(QString password MEMBER m_password NOTIFY inputsChanged)
+    // Guide (XMLTV) addresses the user adds to the playlist, separated by
+    // blanks or commas; kept by the player, not sent to the device service.
+    Q_PROPERTY(QString guideUrls MEMBER m_guideUrls NOTIFY inputsChanged)
+    Q_PROPERTY(bool guideUrlsInvalid READ guideUrlsInvalid NOTIFY inputsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     // The red marks of the four inputs.
     Q_PROPERTY(bool nameInvalid READ nameInvalid NOTIFY inputsChanged)
@@ -69,6 +73,7 @@ public:
     bool addressInvalid() const { return isInvalid(QStringLiteral("address")); }
     bool usernameInvalid() const { return isInvalid(QStringLiteral("username")); }
     bool passwordInvalid() const { return isInvalid(QStringLiteral("password")); }
+    bool guideUrlsInvalid() const { return isInvalid(QStringLiteral("guideUrls")); }
     // The address and type ("general" or "xc") that saving sends.
     Q_INVOKABLE QString playlistUrl() const;
     QString playlistType() const;
@@ -104,5 +109,7 @@ private:
     QString m_username;
     QString m_password;
     QString m_otherQuery;
+    QString m_guideUrls;
+    QString m_savedUrl; // the address the guide addresses were kept under
     QPointer<BlocContext> m_context;
 };

@@ -1,7 +1,7 @@
 import QtQuick
 import Vantiro
 
-// The settings menu: fifteen entries in four columns, each opening its dialog
+// The settings menu: sixteen entries in four columns, each opening its dialog
 // (or the playlist screen), and the device's address and key below them.
 BackgroundWidget {
     id: screen

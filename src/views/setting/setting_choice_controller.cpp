@@ -1,5 +1,7 @@
 #include "views/setting/setting_choice_controller.h"
 
+#include <cstdlib>
+
 #include "blocs/localization/localization_bloc.h"
 #include "repositories/storage/storage_keys.h"
 #include "repositories/storage/storage_repository.h"
@@ -44,6 +46,15 @@ const ChoiceDialog kDialogs[] = {
 };
 
 const QString kLanguageDialog = QStringLiteral("SettingLanguageWidget");
+// The guide shift: half hours from -12 to +14, stored as hours ("-1.5").
+const QString kGuideShiftDialog = QStringLiteral("SettingGuideShiftWidget");
+
+QString shiftText(int halfHours)
+{
+    const int minutes = std::abs(halfHours) * 30;
+    const QString time = QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return halfHours == 0 ? time : (halfHours > 0 ? QStringLiteral("+") : QStringLiteral("-")) + time;
+}
 
 const ChoiceDialog *findDialog(const QString &name)
 {
@@ -74,6 +85,10 @@ SettingChoiceController::SettingChoiceController(QObject *parent) : QObject(pare
 
 bool SettingChoiceController::frameOf(const QString &dialog, Frame &frame)
 {
+    if (dialog == kGuideShiftDialog) {
+        frame = {word("guide_shift", "Guide Time Shift"), 600};
+        return true;
+    }
     if (const ChoiceDialog *d = findDialog(dialog)) {
         frame = {word(d->titleKey, d->title), d->height};
         return true;
@@ -86,6 +101,7 @@ QStringList SettingChoiceController::dialogNames()
     QStringList names;
     for (const ChoiceDialog &d : kDialogs)
         names << QString::fromLatin1(d.name);
+    names << kGuideShiftDialog;
     return names;
 }
 
@@ -112,6 +128,17 @@ void SettingChoiceController::setDialog(const QString &dialog)
         }
         if (checked < 0 && !m_options.isEmpty())
             checked = fallback >= 0 ? fallback : 0;
+    } else if (dialog == kGuideShiftDialog) {
+        bool ok = false;
+        const double stored = storage().getCoreData(QString::fromLatin1(K::guideShift)).toDouble(&ok);
+        for (int half = -24; half <= 28; ++half) {
+            if (half == 0 || (ok && stored * 2 == half))
+                checked = int(m_options.size());
+            m_options << QVariantMap{{QStringLiteral("text"), shiftText(half)},
+                                     {QStringLiteral("value"), QString::number(half / 2.0)}};
+            if (ok && stored * 2 == half)
+                ok = false; // found: later rows are not checked again
+        }
     } else if (const ChoiceDialog *d = findDialog(dialog)) {
         QString stored = storage().getCoreData(QString::fromLatin1(d->storageKey));
         int unset = -1;
@@ -154,9 +181,9 @@ bool SettingChoiceController::accept()
         return true;
     }
     const ChoiceDialog *d = findDialog(m_dialog);
-    if (!d)
+    if (!d && m_dialog != kGuideShiftDialog)
         return false;
-    const QString key = QString::fromLatin1(d->storageKey);
+    const QString key = QString::fromLatin1(d ? d->storageKey : K::guideShift);
     if (storage().getCoreData(key) != value)
         storage().saveCoreData(key, value);
     return true;

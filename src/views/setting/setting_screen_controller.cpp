@@ -36,6 +36,7 @@ const Entry kEntries[SettingScreenController::kEntryCount] = {
     {"automatic", "Automatic", "automatic.png", "SettingAutomaticWidget", nullptr},
     {"time_format", "Time Format", "timmer.png", "SettingTimeWidget", nullptr},
     {"subtitle_settings", "Subtitle Settings", "subtitle.png", "SettingSubtitleWidget", nullptr},
+    {"guide_shift", "Guide Time Shift", "timmer.png", "SettingGuideShiftWidget", nullptr},
 };
 
 QString word(const char *key, const char *fallback)

@@ -5,7 +5,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// The settings menu: its fifteen entries and what each opens (a dialog in the
+// The settings menu: its sixteen entries and what each opens (a dialog in the
 // standard frame, or the playlist screen). SettingScreen.qml lays the entries
 // out and calls onClick; the dialogs are the Setting*Widget / LockCategoryList
 // files beside it, each over its own controller.
@@ -25,7 +25,7 @@ public:
     // Playlist, which opens a screen): what DialogHost::showAlertDialog takes.
     Q_INVOKABLE static QVariantMap dialogOptions(int position);
 
-    static constexpr int kEntryCount = 15;
+    static constexpr int kEntryCount = 16;
 
 signals:
     void entriesChanged();
