@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "repositories/content/m3u_parser.h"
+#include "repositories/player/m3u_catchup_address.h"
 #include "support/devserver.h"
 #include "support/http_call.h"
 #include "support/test_support.h"
@@ -22,6 +24,8 @@ private slots:
     void m3uListsMatchThePanel_data();
     void m3uListsMatchThePanel();
     void generatedCatalogueIsDeterministic();
+    void m3uCatchUpArchives_data();
+    void m3uCatchUpArchives();
 };
 
 // The device service itself is tested in tests/service; here only what the
@@ -134,7 +138,7 @@ void TestDevServer::m3uListsMatchThePanel()
     const testsupport::HttpAnswer m3u = httpCall(server.url(list), "GET");
     QCOMPARE(m3u.status, 200);
     QVERIFY(m3u.body.startsWith("#EXTM3U"));
-    int movies = 0, episodes = 0, channels = 0;
+    int movies = 0, episodes = 0, channels = 0, catchUp = 0;
     QStringList addresses;
     const QList<QByteArray> lines = m3u.body.split('\n');
     for (int i = 1; i + 1 < lines.size(); i += 2) {
@@ -143,7 +147,9 @@ void TestDevServer::m3uListsMatchThePanel()
         const QString address = QString::fromUtf8(lines[i + 1]);
         QVERIFY2(address.startsWith(server.baseUrl()), qPrintable(address));
         const QString path = address.mid(server.baseUrl().size());
-        if (path.startsWith(moviePath)) {
+        if (lines[i].contains(" group-title=\"Catch-up\"")) {
+            ++catchUp; // the catalogue's channels once more, one per catch-up mode
+        } else if (path.startsWith(moviePath)) {
             ++movies;
             addresses << address;
         } else if (path.startsWith(episodePath)) {
@@ -158,6 +164,7 @@ void TestDevServer::m3uListsMatchThePanel()
             .array()
             .size();
     };
+    QCOMPARE(catchUp, list.startsWith("/lists/") ? 5 : 0);
     QCOMPARE(movies, count("get_vod_streams"));
     QCOMPARE(channels, count("get_live_streams"));
     QVERIFY(episodes > count("get_series"));
@@ -190,4 +197,50 @@ void TestDevServer::generatedCatalogueIsDeterministic()
 }
 
 QTEST_GUILESS_MAIN(TestDevServer)
+// The demo list's catch-up channels: the address each mode builds for a
+// programme of yesterday plays; one whose placeholders do not fit is refused.
+void TestDevServer::m3uCatchUpArchives_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("startShift"); // seconds the start given to the server is off by
+    QTest::addColumn<double>("correction"); // hours; moves the local date fields with the times
+    QTest::addColumn<int>("status");
+    for (const char *name : {"Catch-up Default", "Catch-up Append", "Catch-up Shift", "Catch-up Flussonic",
+                             "Catch-up Xtream"})
+        QTest::addRow("%s", name) << QString::fromLatin1(name) << qint64(0) << 0.0 << 200;
+    QTest::addRow("date fields that are not the start's") << "Catch-up Default" << qint64(3600) << 0.0 << 400;
+    QTest::addRow("a start in the future") << "Catch-up Default" << qint64(0) << -30.0 << 404;
+    QTest::addRow("a start outside the archive") << "Catch-up Xtream" << qint64(0) << 96.0 << 404;
+}
+
+void TestDevServer::m3uCatchUpArchives()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, startShift);
+    QFETCH(double, correction);
+    QFETCH(int, status);
+    if (!QFile::exists(testsupport::mediaDir() + "/live.ts"))
+        QSKIP("media not generated (scripts/gen-media.sh)");
+    DevServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const testsupport::HttpAnswer m3u = httpCall(server.url("/lists/demo.m3u"), "GET");
+    QCOMPARE(m3u.status, 200);
+    const Catalogue c = parseM3uText(QByteArrayView(m3u.body), {}, VirtualTitles::forM3u());
+    ChannelPtr channel;
+    for (const ChannelPtr &ch : c.channels)
+        if (ch->title == name)
+            channel = ch;
+    QVERIFY(channel && channel->catchup);
+    M3uCatchup mode = *channel->catchup;
+    mode.correction = correction;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 start = (now - 86400) / 1800 * 1800;
+    QString address = m3u_catchup::address(channel->m3uUrl.toString(), mode, {start, start + 1800, {}}, now, 0);
+    QVERIFY(!address.isEmpty());
+    if (startShift)
+        address.replace(QStringLiteral("start=%1").arg(start), QStringLiteral("start=%1").arg(start + startShift));
+    const testsupport::HttpAnswer a = httpCall(QUrl(address), "GET", {}, {{"Range", "bytes=0-187"}});
+    QCOMPARE(a.status == 206 ? 200 : a.status, status);
+}
+
 #include "tst_devserver.moc"

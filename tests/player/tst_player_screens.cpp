@@ -186,7 +186,15 @@ private slots:
         QCOMPARE(catchUp.chooseAddress(),
                  QStringLiteral("http://panel.example:8080/streaming/timeshift.php?username=u&password=p"
                                 "&stream=1203&start=2024-03-09:21-05&duration=90"));
+        // An M3U channel plays back through its own mode, and only with one.
         openPlaylist().setIsM3uPlaylist(true);
+        QCOMPARE(catchUp.chooseAddress(), QString());
+        auto mode = std::make_shared<M3uCatchup>();
+        mode->mode = M3uCatchup::Mode::shift;
+        mode->days = 100000;
+        channel->catchup = mode;
+        QVERIFY(catchUp.chooseAddress().startsWith(QStringLiteral("http://live/1203?utc=%1&lutc=").arg(start)));
+        catchUp.setContentKind(QStringLiteral("channel"));
         QCOMPARE(catchUp.chooseAddress(), QStringLiteral("http://live/1203"));
     }
 

@@ -126,7 +126,10 @@ void M3uGuide::apply(std::shared_ptr<const Loaded> guide)
 
 QCoro::Task<> M3uGuide::load(QStringList urls, ChannelList channels, bool useCache)
 {
-    clear();
+    // The guide in place stays until the new one is: a refresh that fails
+    // never leaves the screens without one.
+    ++m_generation;
+    m_catchup.clear();
     const quint64 generation = m_generation;
     const QPointer<M3uGuide> self(this);
     auto current = [&] { return self && m_generation == generation; };
@@ -136,8 +139,10 @@ QCoro::Task<> M3uGuide::load(QStringList urls, ChannelList channels, bool useCac
     urls.removeDuplicates();
     urls.removeAll(QString());
     // A list that names no guide has none, whatever an older copy says.
-    if (urls.isEmpty())
+    if (urls.isEmpty()) {
+        clear();
         co_return;
+    }
     const QString store = m_storage.currentPlaylistStoreName();
 
     QList<ChannelKey> keys;
