@@ -12,6 +12,7 @@
 #include "blocs/playlist/opening_flow.h"
 #include "shared/utils/app_values.h"
 #include "support/devserver.h"
+#include "repositories/content/guide_sources.h"
 #include "ui_fixture.h"
 #include "views/playlist/edit_playlist_controller.h"
 #include "views/playlist/playlist_screen_controller.h"
@@ -52,7 +53,8 @@ class TestPlaylistScreens : public QObject {
 
     // Adds a playlist through the edit screen opened from the add tile; its
     // id once the list shows it ("" when that failed).
-    QString addThroughScreen(uitest::Window &w, const QString &name, const QString &url)
+    QString addThroughScreen(uitest::Window &w, const QString &name, const QString &url,
+                             const QString &guides = {})
     {
         const qsizetype before = bloc().state().playlistsOrEmpty().size();
         w.click(w.find(QStringLiteral("addPlaylistTile")));
@@ -66,6 +68,10 @@ class TestPlaylistScreens : public QObject {
         if (form->property("name").toString() != name)
             return {};
         form->setProperty("address", url);
+        if (!guides.isEmpty()) {
+            w.click(w.find(QStringLiteral("guideInput")));
+            w.type(guides);
+        }
         w.click(w.find(QStringLiteral("saveButton")));
         const bool shown = QTest::qWaitFor([&] {
             return screens() == QStringList({"HomeScreen", "PlaylistScreen"})
@@ -208,6 +214,37 @@ private slots:
             QCOMPARE(saved.first().first().toBool(), false);
         }
         QCOMPARE(DialogHost::instance().progressing(), false);
+    }
+
+    // Guide addresses added to an M3U playlist are kept by the player for
+    // that playlist and shown again when it is edited; one that is not an
+    // http(s) address is marked and nothing is sent.
+    void guideAddressesAreKeptPerPlaylist()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        startNewDevice(m_server.baseUrl());
+        QTRY_COMPARE(screens(), QStringList({"HomeScreen", "PlaylistScreen"}));
+        DialogHost::instance().closeDialog();
+        const QString id = addThroughScreen(w, QStringLiteral("Guides"), m3uUrl(),
+                                            QStringLiteral("http://g.example/a.xml https://g.example/b.xml.gz"));
+        QVERIFY(!id.isEmpty());
+        const QStringList kept{QStringLiteral("http://g.example/a.xml"), QStringLiteral("https://g.example/b.xml.gz")};
+        QCOMPARE(GuideSources::read(getIt<StorageRepository>(), m3uUrl()), kept);
+
+        QTRY_VERIFY(w.find("playlistTile_" + id));
+        w.click(w.find("playlistTile_" + id));
+        QTRY_VERIFY(w.find("editButton"));
+        w.click(w.find("editButton"));
+        QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("EditPlaylistScreen"));
+        auto *form = controllerOf<EditPlaylistController>(w.currentScreen());
+        QCOMPARE(form->property("guideUrls").toString(), kept.join(QLatin1Char(' ')));
+        form->setProperty("guideUrls", QStringLiteral("http://g.example/a.xml ftp://g.example/c.xml"));
+        QVERIFY(!form->save());
+        QVERIFY(form->property("guideUrlsInvalid").toBool());
+        QVERIFY(w.find("guideInput")->property("invalid").toBool());
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(screens(), QStringList({"HomeScreen", "PlaylistScreen"}));
+        QCOMPARE(GuideSources::read(getIt<StorageRepository>(), m3uUrl()), kept);
     }
 
     // The device without playlists: the screen says what to do; a playlist is
