@@ -246,8 +246,9 @@ private slots:
         QTest::addColumn<QString>("times");
         QTest::addRow("no stop") << programme("20261215100000", nullptr, "a") + programme("20261215103000", "20261215110000", "b")
                                  << "0-30 a;30-60 b";
-        QTest::addRow("no stop, last of its channel is dropped")
-            << programme("20261215100000", "20261215103000", "a") + programme("20261215103000", nullptr, "b") << "0-30 a";
+        QTest::addRow("no stop, last of its channel keeps no length")
+            << programme("20261215100000", "20261215103000", "a") + programme("20261215103000", nullptr, "b")
+            << "0-30 a;30-30 b";
         QTest::addRow("start equal to stop") << programme("20261215100000", "20261215100000", "a")
                                                     + programme("20261215100000", "20261215110000", "b")
                                              << "0-60 b";

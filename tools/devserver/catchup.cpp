@@ -50,6 +50,9 @@ std::vector<const catalog::Channel *> archived(const catalog::Catalog &cat)
         if (c.tvArchive && c.hasEpg && !c.offline && !c.epgChannelId.empty() && !c.idAsString
             && out.size() < std::size(kEntries))
             out.push_back(&c);
+    // A small catalogue lends a channel to more than one mode.
+    for (std::size_t i = 0; !out.empty() && out.size() < std::size(kEntries); ++i)
+        out.push_back(out[i]);
     return out;
 }
 

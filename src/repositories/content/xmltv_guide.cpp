@@ -134,6 +134,10 @@ qint32 XmltvGuide::channelFor(const QString &id)
 
 void XmltvGuide::finish()
 {
+    // A programme that ends where (or before) it starts has nothing to show.
+    m_programmes.erase(std::remove_if(m_programmes.begin(), m_programmes.end(),
+                                      [](const Programme &p) { return p.stop != kNoStop && p.stop <= p.start; }),
+                       m_programmes.end());
     const auto byChannelAndStart = [](const Programme &a, const Programme &b) {
         return a.channel != b.channel ? a.channel < b.channel : a.start < b.start;
     };
@@ -146,8 +150,8 @@ void XmltvGuide::finish()
                                        return a.channel == b.channel && a.start == b.start;
                                    }),
                        m_programmes.end());
-    // A programme without a stop time ends where the next one starts, and
-    // none runs into the next; what is left without a length goes.
+    // A programme without a stop time ends where the next one of its channel
+    // starts (the last one keeps no length), and none runs into the next.
     for (std::size_t i = 0; i < m_programmes.size(); ++i) {
         Programme &p = m_programmes[i];
         const bool hasNext = i + 1 < m_programmes.size() && m_programmes[i + 1].channel == p.channel;
@@ -156,9 +160,6 @@ void XmltvGuide::finish()
         else if (hasNext && p.stop > m_programmes[i + 1].start)
             p.stop = m_programmes[i + 1].start;
     }
-    m_programmes.erase(std::remove_if(m_programmes.begin(), m_programmes.end(),
-                                      [](const Programme &p) { return p.stop <= p.start; }),
-                       m_programmes.end());
     m_firstOfChannel.assign(m_channels.size() + 1, 0);
     std::size_t p = 0;
     for (std::size_t c = 0; c < m_channels.size(); ++c) {
@@ -278,8 +279,11 @@ QByteArray XmltvGuide::write(const std::vector<bool> &keep, bool compress) const
     for (const Programme &p : m_programmes) {
         if (!kept(std::size_t(p.channel)))
             continue;
-        out += "<programme start=\"" + timeText(p.start) + "\" stop=\"" + timeText(p.stop)
-               + "\" channel=\"";
+        out += "<programme start=\"" + timeText(p.start);
+        // A programme that had no stop time is written without one again.
+        if (p.stop != p.start)
+            out += "\" stop=\"" + timeText(p.stop);
+        out += "\" channel=\"";
         escaped(out, m_channels[std::size_t(p.channel)].id.toUtf8());
         if (p.catchupId.size > 0) {
             out += "\" catchup-id=\"";
