@@ -199,7 +199,7 @@ private slots:
         const int group = ctl->categories()->rowOf(QStringLiteral("Catch-up"));
         QVERIFY(group >= 0);
         ctl->chooseCategory(group);
-        QTRY_COMPARE(ctl->channelAt(0).value(QStringLiteral("name")).toString(), QStringLiteral("Catch-up Default"));
+        QTRY_COMPARE(ctl->channelAt(0).value(QStringLiteral("title")).toString(), QStringLiteral("Catch-up Default"));
         QVERIFY(ctl->channelAt(0).value(QStringLiteral("tvArchive")).toBool()); // the clock icon
         ctl->chooseChannel(0);
         QTRY_VERIFY(w.find(QStringLiteral("catchUpButton")));
