@@ -15,6 +15,7 @@
 #include "repositories/content/m3u_parser.h"
 #include "repositories/content/xmltv_guide.h"
 #include "state/state_env.h"
+#include "support/fault_server.h"
 
 using namespace contenttest;
 
@@ -494,6 +495,31 @@ private slots:
         QCOMPARE(describeOf("0"), QStringLiteral("-60 past archive x&1;0 on air archive ;180 later "));
         // Shifted by 1.5 hours, no catch-up.
         QCOMPARE(describeOf("1"), QStringLiteral("-30 past x&1;30 on air ;210 later "));
+        openPlaylist().clear();
+    }
+
+    // A guide that is slow to start and then arrives steadily is kept, however
+    // long it takes in all.
+    void slowGuideIsKept()
+    {
+        testsupport::FaultServer server;
+        server.route(QStringLiteral("/slow.xml"),
+                     {.body = kGuide, .contentType = "application/xml",
+                      .mode = testsupport::FaultServer::Mode::trickle, .bytes = 40, .intervalMs = 20,
+                      .delayMs = 1200});
+        Services s;
+        s.content.http().setTimeoutMs(1000);
+        s.content.http().setDeadlineMs(200);
+        s.content.http().setGuideFirstByteMs(4000);
+        s.content.http().setMinGuideRate(200, 300);
+        const Catalogue c = parseM3uText(QByteArrayView("#EXTINF:-1 tvg-id=\"News.uk\",N\nhttp://h/live/1.ts\n"),
+                                         {}, VirtualTitles::forM3u());
+        openPlaylist().setIsM3uPlaylist(true);
+        M3uGuide &guide = s.content.m3uGuide();
+        QCoro::waitFor(guide.load({server.url(QStringLiteral("/slow.xml")).toString()}, c.channels, false));
+        QVERIFY(guide.isLoaded());
+        s.content.setClock([] { return QDateTime::fromSecsSinceEpoch(1797330600); });
+        QVERIFY(QCoro::waitFor(s.content.getPrograms(QStringLiteral("0"))).found);
         openPlaylist().clear();
     }
 

@@ -119,6 +119,52 @@ private slots:
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
         QCOMPARE(*outcome.body, QByteArray(60, 'z'));
     }
+
+    // A guide may be slow to start and long, but not stuck or crawling.
+    void guidePace_data()
+    {
+        QTest::addColumn<FaultServer::Reply>("reply");
+        QTest::addColumn<QString>("failure"); // empty: the body arrives whole
+        using M = FaultServer::Mode;
+        const QByteArray guide(3000, 'g');
+        // 3000 B/s for a second, well past the deadline of small answers,
+        // after a first byte that comes later than the idle limit.
+        QTest::addRow("late start, then steady")
+            << FaultServer::Reply{.body = guide, .mode = M::trickle, .bytes = 60, .intervalMs = 20,
+                                  .delayMs = 1200}
+            << QString();
+        QTest::addRow("no first byte")
+            << FaultServer::Reply{.body = guide, .delayMs = 5000} << QStringLiteral("did not start");
+        QTest::addRow("stalls after its first bytes")
+            << FaultServer::Reply{.body = guide, .mode = M::stallAfter, .bytes = 500}
+            << QStringLiteral("timed out");
+        // Each byte comes well within the idle limit, but 50 B/s is under the rate.
+        QTest::addRow("below the minimum rate")
+            << FaultServer::Reply{.body = guide, .mode = M::trickle, .intervalMs = 20}
+            << QStringLiteral("too slowly");
+    }
+    void guidePace()
+    {
+        QFETCH(FaultServer::Reply, reply);
+        QFETCH(QString, failure);
+        FaultServer server;
+        server.route(QStringLiteral("/guide.xml"), reply);
+        HttpClient http;
+        http.setTimeoutMs(1000);
+        http.setDeadlineMs(300);
+        http.setGuideFirstByteMs(3000);
+        http.setMinGuideRate(300, 1500);
+        const Outcome outcome = QCoro::waitFor(
+            fetch(http, server.url(QStringLiteral("/guide.xml")), HttpClient::Pace::guide));
+        if (failure.isEmpty()) {
+            QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
+            QCOMPARE(*outcome.body, reply.body);
+            return;
+        }
+        QVERIFY2(!outcome.body, "a guide that should be given up was taken");
+        QCOMPARE(outcome.error->kind(), Kind::timedOut);
+        QVERIFY2(QString::fromUtf8(outcome.error->what()).contains(failure), outcome.error->what());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHttpClient)

@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
+
 namespace testsupport {
 
 FaultServer::FaultServer()
@@ -57,6 +60,20 @@ void FaultServer::serve(QTcpSocket *socket)
 
     if (reply.mode == Mode::hang)
         return;
+    if (reply.delayMs > 0) {
+        QPointer<QTcpSocket> later(socket);
+        const int delayMs = std::exchange(reply.delayMs, 0);
+        QTimer::singleShot(std::chrono::milliseconds(delayMs), this, [this, later, reply] {
+            if (later)
+                answer(later, reply);
+        });
+        return;
+    }
+    answer(socket, reply);
+}
+
+void FaultServer::answer(QTcpSocket *socket, const Reply &reply)
+{
     if (reply.mode == Mode::closeAtOnce) {
         socket->disconnectFromHost();
         return;
@@ -97,7 +114,8 @@ void FaultServer::serve(QTcpSocket *socket)
         auto *timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
         const bool chunked = reply.chunked;
-        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body, chunked] {
+        const qsizetype step = std::max<qsizetype>(1, reply.bytes);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body, chunked, step] {
             if (*sent >= body.size()) {
                 timer->stop();
                 if (chunked)
@@ -105,8 +123,9 @@ void FaultServer::serve(QTcpSocket *socket)
                 socket->disconnectFromHost();
                 return;
             }
-            const QByteArray one = body.mid((*sent)++, 1);
-            socket->write(chunked ? chunk(one) : one);
+            const QByteArray some = body.mid(*sent, step);
+            *sent += some.size();
+            socket->write(chunked ? chunk(some) : some);
         });
         timer->start(reply.intervalMs);
         break;

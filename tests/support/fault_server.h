@@ -25,7 +25,7 @@ public:
         whole,        // headers and body, then the connection stays as HTTP/1.1 wants
         cutAfter,     // headers, `bytes` bytes of the body, then the connection closes
         stallAfter,   // headers, `bytes` bytes of the body, then nothing more
-        trickle,      // headers, then one byte of the body every `intervalMs`
+        trickle,      // headers, then `bytes` bytes (at least one) of the body every `intervalMs`
         hang,         // reads the request and never answers
         closeAtOnce,  // closes the connection as soon as the request arrived
     };
@@ -38,6 +38,7 @@ public:
         int intervalMs = 100;
         bool chunked = false;      // Transfer-Encoding: chunked instead of Content-Length
         QByteArray rawHeaders;     // when set, sent instead of the status line and headers
+        int delayMs = 0;           // nothing at all is sent for this long after the request
     };
 
     FaultServer();
@@ -51,6 +52,7 @@ public:
 
 private:
     void serve(class QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Reply &reply);
     QTcpServer m_server;
     QHash<QString, Reply> m_routes;
     QHash<QString, int> m_hits;

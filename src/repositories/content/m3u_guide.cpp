@@ -162,7 +162,7 @@ QCoro::Task<> M3uGuide::load(QStringList urls, ChannelList channels, bool useCac
         }
         if (!useCache || source.copy.isEmpty()) {
             try {
-                QCoro::Task<QByteArray> request = m_http.get(QUrl(urls.at(i)));
+                QCoro::Task<QByteArray> request = m_http.get(QUrl(urls.at(i)), HttpClient::Pace::guide);
                 source.body = co_await request;
             } catch (const std::exception &e) {
                 // The message never holds the address (it may carry a password).

@@ -6,6 +6,9 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <deque>
+
 HttpClient::HttpClient() : m_nam(new QNetworkAccessManager) {}
 
 HttpClient::~HttpClient() { m_nam->deleteLater(); }
@@ -22,7 +25,7 @@ QString mebibytes(qint64 bytes)
 // an abort while it ran (size or time), a status outside 200..299, a network
 // error, an answer shorter than declared or over the size limit.
 QByteArray finishedBody(QNetworkReply &reply, std::optional<HttpError::Kind> abortedFor,
-                        qint64 maxBytes, int deadlineMs, qint64 minRate)
+                        const QString &abortReason, qint64 maxBytes)
 {
     using Kind = HttpError::Kind;
     QNetworkReply *r = &reply;
@@ -31,11 +34,7 @@ QByteArray finishedBody(QNetworkReply &reply, std::optional<HttpError::Kind> abo
                                .arg(mebibytes(maxBytes)),
                         Kind::tooLarge);
     if (abortedFor == Kind::timedOut)
-        throw HttpError(0,
-                        minRate > 0 ? QStringLiteral("the answer arrives too slowly")
-                                    : QStringLiteral("no complete answer within %1 s")
-                                          .arg(deadlineMs / 1000.0),
-                        Kind::timedOut);
+        throw HttpError(0, abortReason, Kind::timedOut);
 
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && (status < 200 || status > 299))
@@ -70,6 +69,38 @@ QByteArray finishedBody(QNetworkReply &reply, std::optional<HttpError::Kind> abo
     return bytes;
 }
 
+// The limits of a guide download: why it should be given up at this tick, or
+// nothing while it may go on.
+struct GuideLimits {
+    int firstByteMs;
+    int idleMs;
+    qint64 minRate;
+    int windowMs;
+
+    QString broken(qint64 now, qint64 received, qint64 firstByteAt, qint64 lastByteAt,
+                   std::deque<std::pair<qint64, qint64>> &samples) const
+    {
+        if (lastByteAt < 0)
+            return now >= firstByteMs
+                ? QStringLiteral("the guide did not start within %1 s").arg(firstByteMs / 1000.0)
+                : QString();
+        if (now - lastByteAt >= idleMs)
+            return QStringLiteral("request timed out");
+        if (samples.empty())
+            samples.emplace_back(firstByteAt, 0); // the window opens at the first byte
+        samples.emplace_back(now, received);
+        while (samples.size() > 2 && samples[1].first <= now - windowMs)
+            samples.pop_front();
+        const auto [since, then] = samples.front();
+        if (minRate <= 0 || now - since < windowMs)
+            return {};
+        if ((received - then) * 1000 < minRate * (now - since))
+            return QStringLiteral("the guide arrives too slowly (under %1 KB/s)")
+                .arg(minRate / 1024.0, 0, 'f', minRate % 1024 ? 1 : 0);
+        return {};
+    }
+};
+
 } // namespace
 
 QCoro::Task<QByteArray> HttpClient::send(QNetworkAccessManager::Operation op, const QUrl &url,
@@ -80,8 +111,9 @@ QCoro::Task<QByteArray> HttpClient::send(QNetworkAccessManager::Operation op, co
         throw HttpError(0, QStringLiteral("invalid address"), Kind::invalidAddress);
     QNetworkRequest request(url);
     // The transfer time-out fires when no byte moves for this long, which is
-    // what the send and receive limits mean.
-    request.setTransferTimeout(m_timeoutMs);
+    // what the send and receive limits mean. A guide's first byte may take
+    // longer, so its limits are all kept by the watch below.
+    request.setTransferTimeout(pace == Pace::guide ? 0 : m_timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *raw = nullptr;
@@ -99,17 +131,23 @@ QCoro::Task<QByteArray> HttpClient::send(QNetworkAccessManager::Operation op, co
     const qint64 maxBytes = m_maxBodyBytes;
     const int deadlineMs = m_deadlineMs;
     const qint64 minRate = pace == Pace::list ? m_minListRate : 0;
+    const GuideLimits guide{m_guideFirstByteMs, m_timeoutMs, m_minGuideRate, m_guideRateWindowMs};
     std::optional<Kind> abortedFor;
+    QString abortReason;
     qint64 received = 0;
+    // ms on the clock when the body first and last grew; -1 before its first byte
+    qint64 firstByteAt = -1;
+    qint64 lastByteAt = -1;
     QElapsedTimer clock;
     clock.start();
     QObject guard; // ends the connections below with this frame
     QNetworkReply *r = reply.get();
     // Abort from the event loop, not from inside the reply's own signals.
-    const auto abortFor = [&abortedFor, r](Kind kind) {
+    const auto abortFor = [&abortedFor, &abortReason, r](Kind kind, const QString &reason = {}) {
         if (abortedFor)
             return;
         abortedFor = kind;
+        abortReason = reason;
         QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     QObject::connect(r, &QNetworkReply::metaDataChanged, &guard, [r, maxBytes, abortFor] {
@@ -118,28 +156,47 @@ QCoro::Task<QByteArray> HttpClient::send(QNetworkAccessManager::Operation op, co
         if (ok && declared > maxBytes)
             abortFor(Kind::tooLarge);
     });
+    // Qt reports progress at most every few hundred milliseconds and may
+    // leave out the last report before a stall, so what has arrived is also
+    // read off the reply (nothing of it is read before the end).
+    const auto progress = [&received, &firstByteAt, &lastByteAt, &clock, maxBytes, abortFor](qint64 bytes) {
+        if (bytes <= received)
+            return;
+        lastByteAt = clock.elapsed();
+        if (firstByteAt < 0)
+            firstByteAt = lastByteAt;
+        received = bytes;
+        if (bytes > maxBytes)
+            abortFor(Kind::tooLarge);
+    };
     QObject::connect(r, &QNetworkReply::downloadProgress, &guard,
-                     [&received, maxBytes, abortFor](qint64 bytes, qint64) {
-                         received = bytes;
-                         if (bytes > maxBytes)
-                             abortFor(Kind::tooLarge);
-                     });
+                     [progress](qint64 bytes, qint64) { progress(bytes); });
+    QObject::connect(r, &QNetworkReply::readyRead, &guard, [progress, r] { progress(r->bytesAvailable()); });
+    // Received byte counts at the watch's ticks since the guide's first byte,
+    // the oldest just outside the rate window.
+    std::deque<std::pair<qint64, qint64>> samples;
     QTimer watch;
-    watch.setInterval(250);
-    QObject::connect(&watch, &QTimer::timeout, &guard,
-                     [&clock, &received, deadlineMs, minRate, abortFor] {
-                         const qint64 elapsed = clock.elapsed();
-                         if (elapsed < deadlineMs)
-                             return;
-                         if (minRate > 0 && received * 1000 / elapsed >= minRate)
-                             return;
-                         abortFor(Kind::timedOut);
-                     });
+    watch.setInterval(pace == Pace::guide ? std::clamp(guide.idleMs / 4, 10, 250) : 250);
+    QObject::connect(&watch, &QTimer::timeout, &guard, [&, pace, deadlineMs, minRate, guide] {
+        const qint64 elapsed = clock.elapsed();
+        if (pace == Pace::guide) {
+            if (const QString why = guide.broken(elapsed, received, firstByteAt, lastByteAt, samples); !why.isEmpty())
+                abortFor(Kind::timedOut, why);
+            return;
+        }
+        if (elapsed < deadlineMs)
+            return;
+        if (minRate > 0 && received * 1000 / elapsed >= minRate)
+            return;
+        abortFor(Kind::timedOut, minRate > 0 ? QStringLiteral("the answer arrives too slowly")
+                                             : QStringLiteral("no complete answer within %1 s")
+                                                   .arg(deadlineMs / 1000.0));
+    });
     watch.start();
     co_await qCoro(r).waitForFinished(std::chrono::milliseconds(-1));
     watch.stop();
 
-    QByteArray bytes = finishedBody(*r, abortedFor, maxBytes, deadlineMs, minRate);
+    QByteArray bytes = finishedBody(*r, abortedFor, abortReason, maxBytes);
     co_return bytes;
 }
 

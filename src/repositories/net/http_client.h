@@ -56,11 +56,19 @@ public:
     // A list may take longer than the deadline while it arrives at least this
     // fast on average.
     static constexpr qint64 kMinListBytesPerSecond = 16 * 1024;
+    // A programme guide is often built on demand before its first byte leaves
+    // the provider, and real ones run to 20-120 MB: it may wait this long for
+    // its first byte, and after that it is given up only when it stalls (the
+    // idle limit) or brings less than the minimum rate over the last window,
+    // never for its total time.
+    static constexpr int kGuideFirstByteMs = 60000;
+    static constexpr qint64 kMinGuideBytesPerSecond = 20 * 1024;
+    static constexpr int kGuideRateWindowMs = 30000;
     static constexpr qint64 kDefaultMaxBodyBytes = 256LL * 1024 * 1024;
 
-    // How much time an answer may take: a small one, or a list whose size is
-    // unknown in advance.
-    enum class Pace { small, list };
+    // How much time an answer may take: a small one, a list whose size is
+    // unknown in advance, or a programme guide (slow to start, then long).
+    enum class Pace { small, list, guide };
 
     HttpClient();
     ~HttpClient();
@@ -75,6 +83,12 @@ public:
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     void setDeadlineMs(int ms) { m_deadlineMs = ms; }
     void setMinListBytesPerSecond(qint64 rate) { m_minListRate = rate; }
+    void setGuideFirstByteMs(int ms) { m_guideFirstByteMs = ms; }
+    void setMinGuideRate(qint64 bytesPerSecond, int windowMs)
+    {
+        m_minGuideRate = bytesPerSecond;
+        m_guideRateWindowMs = windowMs;
+    }
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
 
@@ -85,5 +99,8 @@ private:
     int m_timeoutMs = kReceiveTimeoutMs;
     int m_deadlineMs = kDeadlineMs;
     qint64 m_minListRate = kMinListBytesPerSecond;
+    int m_guideFirstByteMs = kGuideFirstByteMs;
+    qint64 m_minGuideRate = kMinGuideBytesPerSecond;
+    int m_guideRateWindowMs = kGuideRateWindowMs;
     qint64 m_maxBodyBytes = kDefaultMaxBodyBytes;
 };
