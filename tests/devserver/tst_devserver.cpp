@@ -7,6 +7,7 @@
 
 #include "repositories/content/m3u_parser.h"
 #include "repositories/player/m3u_catchup_address.h"
+#include "repositories/content/xmltv_guide.h"
 #include "support/devserver.h"
 #include "support/http_call.h"
 #include "support/test_support.h"
@@ -24,6 +25,7 @@ private slots:
     void m3uListsMatchThePanel_data();
     void m3uListsMatchThePanel();
     void generatedCatalogueIsDeterministic();
+    void guideIsSentAsItIsWritten();
     void m3uCatchUpArchives_data();
     void m3uCatchUpArchives();
 };
@@ -194,6 +196,31 @@ void TestDevServer::generatedCatalogueIsDeterministic()
     QCOMPARE(fetch(a, "get_vod_streams"), first);
     QVERIFY(fetch(b, "get_vod_streams") != first);
     QCOMPARE(QJsonDocument::fromJson(fetch(a, "get_series")).array().size(), 60);
+}
+
+// The guide leaves in pieces as it is written (no length known in advance),
+// plain or compressed, and both forms read as the same guide.
+void TestDevServer::guideIsSentAsItIsWritten()
+{
+    DevServer server({"--catalog", "generated", "--size", "300", "--channels", "300"});
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const testsupport::HttpAnswer plain = httpCall(server.url("/guide/demo.xml"), "GET");
+    const testsupport::HttpAnswer packed = httpCall(server.url("/guide/demo.xml.gz"), "GET");
+    QString error;
+    const XmltvGuide fromPlain = XmltvGuide::parse(plain.body, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const XmltvGuide fromPacked = XmltvGuide::parse(packed.body, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const testsupport::HttpAnswer *answer : {&plain, &packed}) {
+        QCOMPARE(answer->status, 200);
+        QCOMPARE(answer->headers.value("transfer-encoding"), QByteArray("chunked"));
+        QVERIFY(!answer->headers.contains("content-length"));
+    }
+    QVERIFY(plain.body.size() > 4 * 64 * 1024);
+    QVERIFY(plain.body.endsWith("</tv>\n"));
+    QVERIFY(fromPlain.channels().size() > 100);
+    QCOMPARE(fromPacked.channels().size(), fromPlain.channels().size());
+    QCOMPARE(fromPacked.programmes().size(), fromPlain.programmes().size());
 }
 
 QTEST_GUILESS_MAIN(TestDevServer)
