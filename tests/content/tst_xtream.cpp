@@ -194,6 +194,12 @@ private slots:
             << channels << QByteArray(R"([{"stream_id":1,"name":"A","category_id":"1","added":5}])") << 1 << true;
         QTest::addRow("a channel whose icon is a list")
             << channels << QByteArray(R"([{"stream_id":1,"name":"A","stream_icon":[1]},{"stream_id":2,"name":"B"}])") << 1 << true;
+        QTest::addRow("a raw TAB inside the name of a channel")
+            << channels << QByteArray("[{\"stream_id\":1,\"name\":\"A\tB\"},{\"stream_id\":2,\"name\":\"C\"}]") << 2 << true;
+        QTest::addRow("a byte that is not UTF-8 in the name of a movie")
+            << movies << QByteArray("[{\"stream_id\":1,\"name\":\"A\xff\"},{\"stream_id\":2,\"name\":\"B\"}]") << 2 << true;
+        QTest::addRow("a NaN in one movie")
+            << movies << QByteArray(R"([{"stream_id":1,"name":"A","rating":NaN},{"stream_id":2,"name":"B"},{"stream_id":3,"name":"C"}])") << 2 << true;
         QTest::addRow("every element malformed")
             << channels << QByteArray(R"([1,2,"x"])") << 0 << true;
         QTest::addRow("an object instead of a list") << movies << QByteArray(R"({"user_info":{"auth":0}})") << 0 << false;
@@ -245,6 +251,44 @@ private slots:
         QCOMPARE(r.skipped, 1);
         QVERIFY2(r.skippedNotes.value(0).startsWith(QStringLiteral("element 1:")), qPrintable(r.skippedNotes.value(0)));
         QVERIFY2(r.skippedNotes.value(0).contains(QStringLiteral("category_id")), qPrintable(r.skippedNotes.value(0)));
+    }
+
+    // Texts that strict JSON refuses read as the provider meant them, from
+    // the answer and from its cached copy alike; an element that cannot be
+    // read at all is the only one lost, and is counted.
+    void lenientTexts_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("skipped");
+        QTest::addRow("raw TAB and line feed") << QByteArray("[{\"stream_id\":1,\"name\":\"A\tB\nC\"},{\"stream_id\":2,\"name\":\"D\"}]")
+                                               << QStringList{QStringLiteral("A\tB\nC"), QStringLiteral("D")} << 0;
+        QTest::addRow("escapes beside a raw TAB") << QByteArray("[{\"stream_id\":1,\"name\":\"\\\"Q\\\"\t\\\\\"}]")
+                                                  << QStringList{QStringLiteral("\"Q\"\t\\")} << 0;
+        QTest::addRow("invalid UTF-8") << QByteArray("[{\"stream_id\":1,\"name\":\"Caf\xe9 \xc3\xa9\"}]")
+                                       << QStringList{QStringLiteral("Caf\uFFFD \u00E9")} << 0;
+        QTest::addRow("NaN") << QByteArray(R"([{"stream_id":1,"name":"A","epg_channel_id":NaN},{"stream_id":2,"name":"B"}])")
+                             << QStringList{QStringLiteral("B")} << 1;
+    }
+    void lenientTexts()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, names);
+        QFETCH(int, skipped);
+        const QString cached = QString::fromUtf8(answer);
+        for (const XtreamListResult &r :
+             {parseXtreamList(XtreamList::channels, QByteArrayView(answer), {}, VirtualTitles::forProvider()),
+              parseXtreamList(XtreamList::channels, QStringView(cached), {}, VirtualTitles::forProvider())}) {
+            QVERIFY2(r.built, qPrintable(r.error));
+            QStringList got;
+            for (const ChannelPtr &c : r.channels)
+                got << c->title;
+            QCOMPARE(got, names);
+            QCOMPARE(r.skipped, qsizetype(skipped));
+            if (skipped)
+                QVERIFY2(r.skippedNotes.value(0).startsWith(QStringLiteral("element 0: not JSON")),
+                         qPrintable(r.skippedNotes.value(0)));
+        }
     }
 
     // The refresh decision is taken once per load: all six lists come from

@@ -289,6 +289,43 @@ private:
     QStringEncoder m_encoder{QStringEncoder::Utf8};
 };
 
+// What many providers send and their own clients read, though strict JSON
+// refuses it: control characters (a TAB) raw inside texts, and bytes that are
+// not UTF-8. The element's text again with those made readable: the bytes
+// replaced by U+FFFD, the characters escaped.
+std::string lenientCopy(std::string_view element)
+{
+    std::string utf8;
+    if (simdjson::validate_utf8(element.data(), element.size())) {
+        utf8.assign(element);
+    } else {
+        const QByteArray fixed = QString::fromUtf8(element.data(), qsizetype(element.size())).toUtf8();
+        utf8.assign(fixed.constData(), std::size_t(fixed.size()));
+    }
+    std::string out;
+    out.reserve(utf8.size() + 16);
+    bool inText = false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (inText && c == '\\' && i + 1 < utf8.size()) {
+            out += utf8[i];
+            out += utf8[++i];
+            continue;
+        }
+        if (c == '"')
+            inText = !inText;
+        if (inText && c < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+            continue;
+        }
+        out += char(c);
+    }
+    return out;
+}
+
 // Walks the outer list of an answer: a byte order mark in front, "[", the
 // elements apart by commas, "]" and nothing after it but blanks. Each
 // element's text (from `start`, `length` characters) goes to `element`.
@@ -323,6 +360,9 @@ void forEachElement(const Ch *s, std::size_t n, OnElement &&element)
         }
         const std::size_t start = i;
         i = valueEnd(s, n, i);
+        // No element at all (",]" or ",,") is the list's own fault.
+        if (i == start)
+            throw ListError("the list is malformed");
         element(start, i - start);
         first = false;
         skip();
@@ -410,11 +450,21 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
         forEachElement(s, n, [&](std::size_t start, std::size_t length) {
             const std::string_view bytes = buffer.load(s + start, length);
             simdjson::dom::element element;
-            if (const auto error = parser.parse(bytes.data(), bytes.size(), false).get(element);
-                error != simdjson::SUCCESS)
-                throw ListError(std::string("element ") + std::to_string(result.size)
-                                + " is not JSON: " + simdjson::error_message(error));
+            auto error = parser.parse(bytes.data(), bytes.size(), false).get(element);
+            if (error != simdjson::SUCCESS) {
+                const std::string lenient = lenientCopy(bytes);
+                error = parser.parse(lenient.data(), lenient.size(), true).get(element);
+            }
             ++result.size;
+            // An element that cannot be read at all (a NaN, a broken object)
+            // is skipped like one that is not a record: the list stays.
+            if (error != simdjson::SUCCESS) {
+                if (result.skipped++ < XtreamListResult::kMaxNotes)
+                    result.skippedNotes << QStringLiteral("element %1: not JSON (%2)")
+                                               .arg(result.size - 1)
+                                               .arg(QString::fromUtf8(simdjson::error_message(error)));
+                return;
+            }
             try {
                 addRecord(which, element, context, result);
             } catch (const std::exception &e) {
