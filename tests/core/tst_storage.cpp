@@ -17,6 +17,7 @@
 #include "logger_setup.h"
 #include "platform/termination.h"
 #include "repositories/storage/storage_repository.h"
+#include "shared/utils/notices.h"
 #include "shared/navigation/dialog_host.h"
 
 using namespace StorageKeys;
@@ -288,6 +289,10 @@ private slots:
             QTest::addRow("%s: random bytes", which) << "random" << core;
             QTest::addRow("%s: cut in half", which) << "half" << core;
             QTest::addRow("%s: folder in place of the file", which) << "folder" << core;
+            QTest::addRow("%s: a database of another layout", which)
+                << "create table kv(k text)" << core;
+            QTest::addRow("%s: the table without its key", which)
+                << "create table kv(key text, is_list integer, value text)" << core;
         }
     }
 
@@ -320,9 +325,16 @@ private slots:
             sqlite3_close(db);
             QFile f(file);
             QVERIFY(f.resize(f.size() / 2));
-        } else {
+        } else if (damage == QLatin1String("folder")) {
             QVERIFY(QFile::remove(file));
             QVERIFY(QDir().mkpath(file + "/inside"));
+        } else {
+            for (const QString &part : {file, file + "-wal", file + "-shm"})
+                QFile::remove(part);
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, damage.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
         }
 
         StorageRepository storage;

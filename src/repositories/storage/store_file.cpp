@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -22,6 +24,32 @@ namespace {
 // How long a writer waits for another process that holds the file.
 constexpr int kBusyTimeoutMs = 5000;
 
+// A database of another layout under a store's name (another program's, or a
+// table made by hand) can be neither read nor written as a store: it counts
+// as damage. A file without the table at all is an empty store.
+void checkLayout(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db, "PRAGMA table_info(kv)", -1, &stmt, nullptr), db, "layout");
+    QStringList columns;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
+        // The key must be the primary key: writes replace a row by its key.
+        columns << QString::fromUtf8(name).toLower()
+                       + (sqlite3_column_int(stmt, 5) != 0 ? QStringLiteral("*") : QString());
+    }
+    sqlite3_finalize(stmt);
+    check(step, db, "layout");
+    if (columns.isEmpty())
+        return;
+    columns.sort();
+    if (columns != QStringList{QStringLiteral("is_list"), QStringLiteral("key*"), QStringLiteral("value")})
+        throw SqliteFailure{SQLITE_CORRUPT,
+                            QStringLiteral("the file holds a table of another layout (%1)")
+                                .arg(columns.join(QStringLiteral(", ")))};
+}
+
 } // namespace
 
 void check(int rc, sqlite3 *db, const char *what)
@@ -35,6 +63,24 @@ bool isDamage(int rc)
 {
     const int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+QString readableReason(const SqliteFailure &failure, const QString &path)
+{
+    const int primary = failure.rc & 0xff;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+        // Less than a few pages left: a new page, the log or its index cannot be had.
+        const QStorageInfo volume(folder);
+        if (volume.isValid() && volume.bytesAvailable() < 64 * 1024)
+            return QStringLiteral("the disk is full");
+    }
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM) {
+        const QFileInfo info(folder);
+        if (info.isDir() && !info.isWritable())
+            return QStringLiteral("the folder %1 is read-only").arg(folder);
+    }
+    return failure.message;
 }
 
 void keepPrivate(const QString &path)
@@ -120,6 +166,7 @@ Loaded loadFile(const QString &path,
                                nullptr, nullptr, nullptr),
                   db, "create table");
         }
+        checkLayout(db);
         sqlite3_stmt *stmt = nullptr;
         int step = sqlite3_prepare_v2(db, "SELECT key, is_list, value FROM kv", -1, &stmt, nullptr);
         // A read-only file that never held a value has no table: it is empty.

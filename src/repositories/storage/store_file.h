@@ -23,6 +23,11 @@ void check(int rc, sqlite3 *db, const char *what);
 // The file is there but is no usable database: it is moved aside, not fixed.
 bool isDamage(int rc);
 
+// What a user can act on, for a failure to open or write the store file at
+// `path`: "the disk is full" (SQLite often says only "disk I/O error" then),
+// "the folder is read-only", else SQLite's own message.
+QString readableReason(const SqliteFailure &failure, const QString &path);
+
 // The stores hold addresses with passwords: nobody but the owner may read
 // them. Bits are only taken away, never added, so a folder made read-only on
 // purpose stays so.
