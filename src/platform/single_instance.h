@@ -1,23 +1,26 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 class QLocalServer;
+class QLockFile;
 class QWindow;
 
 // One running program per data folder: a second start asks the running one to
 // come to the front and ends, instead of opening a second player on the same
-// stores. A lock file in the user's runtime folder says who runs (a lock left
-// by a crashed program is taken over); a local socket beside it carries the
+// stores. The lock is a file inside the data folder itself, on its canonical
+// path, held for the whole run (the system lets it go when the program ends,
+// however it ends): any two programs on one folder see each other, whatever
+// path, link or environment led them there. A local socket carries the
 // request to come forward.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // `dataFolder` names the stores this program would use.
+    // `dataFolder` names the stores this program would use; it is created
+    // when missing, so that it can hold the lock.
     explicit SingleInstance(const QString &dataFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -27,16 +30,19 @@ public:
     // when it could not be reached.
     bool activateRunning();
 
-    // The lock and socket names used for `dataFolder` (without the folder).
-    static QString keyFor(const QString &dataFolder);
+    // The folder as every program names it: links resolved, no "." or "..".
+    static QString canonicalFolder(const QString &dataFolder);
 
 signals:
     // Another start asked this program to come to the front.
     void activationRequested();
 
 private:
-    QString m_base;
-    std::unique_ptr<QLockFile> m_lock;
+    void listen();
+
+    QString m_socket;
+    int m_lockFd = -1;
+    std::unique_ptr<QLockFile> m_lockFile; // where there is no flock
     QLocalServer *m_server = nullptr;
     bool m_primary = false;
 };

@@ -1,13 +1,35 @@
-// One running program per data folder: later starts reach the running one.
+// One running program per data folder: later starts reach the running one,
+// however they name the folder and whatever their environment says.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 #include "platform/single_instance.h"
+
+namespace {
+
+// A copy of this test that holds a folder's lock until it is killed.
+int holdLock(const QString &folder)
+{
+    SingleInstance held(folder);
+    std::printf(held.isPrimary() ? "HOLDING\n" : "REFUSED\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+void setRuntime(const QString &runtime, const QString &temp)
+{
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("TMPDIR", temp.toUtf8());
+}
+
+} // namespace
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -18,59 +40,82 @@ private slots:
     {
         QVERIFY(m_runtime.isValid());
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        setRuntime(m_runtime.path(), m_runtime.path());
     }
 
+    // A later start on the same folder, however it reached it, is refused and
+    // brings the running one forward; another folder is another program.
+    void laterStartsReachTheRunningOne_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("the same path") << "same";
+        QTest::addRow("a trailing slash and a dot") << "spelled";
+        QTest::addRow("a link to the folder") << "link";
+        QTest::addRow("another runtime folder") << "runtime";
+        QTest::addRow("another temporary folder") << "temp";
+    }
     void laterStartsReachTheRunningOne()
     {
-        auto first = std::make_unique<SingleInstance>(QStringLiteral("/data/a"));
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        auto first = std::make_unique<SingleInstance>(data);
         QVERIFY(first->isPrimary());
+        QVERIFY(QFileInfo(data).isDir());
         QSignalSpy asked(first.get(), &SingleInstance::activationRequested);
 
-        SingleInstance second(QStringLiteral("/data/a/")); // the same folder, written otherwise
-        QVERIFY(!second.isPrimary());
-        QVERIFY(second.activateRunning());
-        QVERIFY(asked.wait(5000));
-        QCOMPARE(asked.size(), 1);
+        QString second = data;
+        if (how == QLatin1String("spelled"))
+            second = data + QStringLiteral("/./");
+        if (how == QLatin1String("link")) {
+            second = dir.filePath(QStringLiteral("link"));
+            QVERIFY(QFile::link(data, second));
+        }
+        QTemporaryDir elsewhere;
+        if (how == QLatin1String("runtime"))
+            setRuntime(elsewhere.path(), m_runtime.path());
+        if (how == QLatin1String("temp"))
+            setRuntime(m_runtime.path(), elsewhere.path());
+        {
+            SingleInstance later(second);
+            QVERIFY(!later.isPrimary());
+            QVERIFY(later.activateRunning());
+            QVERIFY(asked.wait(5000));
+            QCOMPARE(asked.size(), 1);
+        }
+        setRuntime(m_runtime.path(), m_runtime.path());
 
-        // Another data folder is another program.
-        SingleInstance other(QStringLiteral("/data/b"));
+        SingleInstance other(dir.filePath(QStringLiteral("other")));
         QVERIFY(other.isPrimary());
 
         // Once the first has ended, the next start runs.
         first.reset();
-        SingleInstance next(QStringLiteral("/data/a"));
+        SingleInstance next(second);
         QVERIFY(next.isPrimary());
     }
 
-    void aCrashedProgramsLockIsTakenOver()
+    // A program killed outright leaves its lock file behind, not its lock.
+    void aKilledProgramsLockIsTakenOver()
     {
-        // A lock as this machine writes it, but of a program that is gone:
-        // the pid of a finished process.
-        const QString lock = m_runtime.filePath(SingleInstance::keyFor(QStringLiteral("/data/c")) + QStringLiteral(".lock"));
-        QByteArray content;
-        {
-            QLockFile model(lock);
-            QVERIFY(model.tryLock(0));
-            QFile file(lock);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            content = file.readAll();
-        }
-        QProcess gone;
-        gone.start(QStringLiteral("true"));
-        QVERIFY(gone.waitForStarted());
-        const qint64 pid = gone.processId(); // only known while it runs
-        QVERIFY(gone.waitForFinished());
-        content = QByteArray::number(pid) + content.mid(content.indexOf('\n'));
-        QFile file(lock);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-
-        SingleInstance again(QStringLiteral("/data/c"));
-        QVERIFY(again.isPrimary());
+        QTemporaryDir dir;
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), dir.path()});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("HOLDING"));
+        QVERIFY(!SingleInstance(dir.path()).isPrimary());
+        holder.kill();
+        QVERIFY(holder.waitForFinished(30000));
+        QVERIFY(SingleInstance(dir.path()).isPrimary());
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--hold")
+        return holdLock(QString::fromLocal8Bit(argv[2]));
+    TestSingleInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_single_instance.moc"
