@@ -12,6 +12,8 @@ Item {
     property bool tvArchive: false
     property bool liked: false
     property bool selected: false
+    // Where the keys are: drawn apart from `selected` (the chosen entry).
+    property bool marked: false
     readonly property bool hovered: mouse.containsMouse
     signal select()
 
@@ -88,6 +90,17 @@ Item {
             color: Ui.amber
             font: Ui.style(Ui.bodyLarge, 18)
         }
+    }
+    // The keyboard cursor, drawn over the row's own looks.
+    Rectangle {
+        objectName: "cursorRing"
+        anchors.fill: parent
+        anchors.margins: 1
+        radius: 5
+        color: "transparent"
+        border.width: 2
+        border.color: Ui.focusRing
+        visible: root.marked
     }
     MouseArea {
         id: mouse

@@ -89,8 +89,39 @@ FocusScope {
     property bool settled: false
     Component.onCompleted: Qt.callLater(function() {
         screen.settled = true
+        screen.showSelection()
         screen.focusChannels()
     })
+    // The cursors start on the selected category and channel, and follow a
+    // selection made elsewhere (a click, Skip, a search result).
+    Connections {
+        target: ctl
+        function onSelectionChanged() {
+            if (ctl.categoryIndex >= 0) {
+                categoryList.currentIndex = ctl.categoryIndex
+                tileGrid.currentIndex = ctl.categoryIndex
+            }
+            if (ctl.channelIndex >= 0)
+                channelList.currentIndex = ctl.channelIndex
+        }
+    }
+    // Once the screen is first laid out: a selection far down the lists shows
+    // near their top (three rows above it), as the user left it.
+    function showSelection() {
+        categoryList.currentIndex = ctl.categoryIndex
+        tileGrid.currentIndex = Math.max(0, ctl.categoryIndex)
+        channelList.currentIndex = ctl.channelIndex
+        if (ctl.channelIndex > 10)
+            channelList.positionViewAtIndex(ctl.channelIndex - 3, ListView.Beginning)
+        if (ctl.categoryIndex > 10)
+            categoryList.positionViewAtIndex(ctl.categoryIndex - 3, ListView.Beginning)
+    }
+    function keepCursorShown(view) {
+        if (view.currentIndex < 0 && view.count > 0)
+            view.currentIndex = 0
+        if (view.currentIndex >= 0)
+            view.positionViewAtIndex(view.currentIndex, ListView.Contain)
+    }
 
     function focusChannels() {
         if (screen.showChannels && channelList.count > 0)
@@ -156,9 +187,10 @@ FocusScope {
             height: body.height - 10
             clip: true
             model: ctl.categories
-            currentIndex: ctl.categoryIndex
             boundsBehavior: Flickable.StopAtBounds
             highlightMoveDuration: 100
+            // The cursor starts on the selected category and the keys move it.
+            onActiveFocusChanged: if (activeFocus) screen.keepCursorShown(categoryList)
             delegate: CategoryItem {
                 required property int index
                 required property var model
@@ -169,6 +201,7 @@ FocusScope {
                 count: model.count
                 contentType: "channel"
                 selected: index === ctl.categoryIndex
+                marked: ListView.isCurrentItem && categoryList.activeFocus
                 onSelect: ctl.chooseCategory(index)
             }
             Keys.onPressed: (event) => {
@@ -198,6 +231,7 @@ FocusScope {
             cellHeight: 80 + 20
             model: screen.gridLayout ? ctl.categories : null
             boundsBehavior: Flickable.StopAtBounds
+            onActiveFocusChanged: if (activeFocus) screen.keepCursorShown(tileGrid)
             delegate: CategoryItem {
                 required property int index
                 required property var model
@@ -209,6 +243,7 @@ FocusScope {
                 count: model.count
                 contentType: "channel"
                 selected: index === ctl.categoryIndex
+                marked: GridView.isCurrentItem && tileGrid.activeFocus
                 onSelect: ctl.chooseCategory(index)
             }
             Keys.onPressed: (event) => {
@@ -246,9 +281,9 @@ FocusScope {
                 width: parent.width
                 clip: true
                 model: ctl.channels
-                currentIndex: ctl.channelIndex
                 boundsBehavior: Flickable.StopAtBounds
                 highlightMoveDuration: 100
+                onActiveFocusChanged: if (activeFocus) screen.keepCursorShown(channelList)
                 delegate: ChannelItem {
                     required property int index
                     required property var model
@@ -260,6 +295,7 @@ FocusScope {
                     tvArchive: model.tvArchive
                     liked: model.liked
                     selected: index === ctl.channelIndex
+                    marked: ListView.isCurrentItem && channelList.activeFocus
                     onSelect: ctl.chooseChannel(index)
                 }
                 Keys.onPressed: (event) => {
@@ -281,7 +317,9 @@ FocusScope {
                     duration: 300
                 }
                 function scrollToTop() {
-                    currentIndex = -1
+                    // The cursor goes to the first row with the view (another
+                    // category's rows are shown).
+                    currentIndex = count > 0 ? 0 : -1
                     toTop.stop()
                     toTop.to = originY
                     toTop.restart()

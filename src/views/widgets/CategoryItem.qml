@@ -12,6 +12,8 @@ Item {
     property int count: 0
     property string contentType: "movie"
     property bool selected: false
+    // Where the keys are: drawn apart from `selected` (the chosen entry).
+    property bool marked: false
     property bool tile: false
     readonly property bool hovered: mouse.containsMouse
     signal select()
@@ -107,6 +109,17 @@ Item {
                 font: Ui.style(Ui.bodyMedium, 15)
             }
         }
+    }
+    // The keyboard cursor, drawn over the row's own looks.
+    Rectangle {
+        objectName: "cursorRing"
+        anchors.fill: parent
+        anchors.margins: 1
+        radius: 5
+        color: "transparent"
+        border.width: 2
+        border.color: Ui.focusRing
+        visible: root.marked
     }
     MouseArea {
         id: mouse
