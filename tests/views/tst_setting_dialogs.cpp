@@ -140,9 +140,11 @@ private slots:
         QTest::addColumn<int>("checked");
         QTest::addColumn<int>("height");
         QTest::addRow("position 10 of 12") << 12 << "l10" << 10 << 600;
-        QTest::addRow("three languages") << 3 << "l1" << 1 << 280;
-        QTest::addRow("no entry with the code: English") << 3 << "xx" << 2 << 280;
-        QTest::addRow("no entry and no English: the first") << 2 << "xx" << 0 << 220;
+        // Short lists: the frame grows past 60 per language + 100 so that every
+        // row shows above the buttons.
+        QTest::addRow("three languages") << 3 << "l1" << 1 << 296;
+        QTest::addRow("no entry with the code: English") << 3 << "xx" << 2 << 296;
+        QTest::addRow("no entry and no English: the first") << 2 << "xx" << 0 << 246;
     }
     void languageList()
     {
@@ -281,8 +283,8 @@ private slots:
         QCOMPARE(util.checkLockCode(UtilRepository::defaultLockCode()), !stored);
     }
 
-    // The hidden list is one for the three sections: rows keep the other
-    // sections' ids, the bulk button replaces the whole list.
+    // The hidden list is one for the three sections: rows and the bulk button
+    // change only this section's ids and keep the other sections' ones.
     void hiddenCategories_data()
     {
         QTest::addColumn<QString>("stored");
@@ -294,8 +296,10 @@ private slots:
         QTest::addRow("tap keeps the live one") << "L1" << "t0" << false << false << "L1,M1";
         QTest::addRow("tap both: unselect") << "L1" << "t0 t1" << false << true << "L1,M1,M2";
         QTest::addRow("untap one") << "M2,L1,M1" << "t1" << true << false << "L1,M1";
-        QTest::addRow("select all drops the live one") << "L1" << "b" << false << true << "M1,M2";
-        QTest::addRow("unselect all unhides the live one") << "L1,M1,M2" << "b" << true << false << "";
+        QTest::addRow("select all keeps the live one") << "L1" << "b" << false << true << "L1,M1,M2";
+        QTest::addRow("unselect all keeps the live one") << "L1,M1,M2" << "b" << true << false << "L1";
+        QTest::addRow("select all, one chosen already") << "M2,L2" << "b" << false << true << "M2,L2,M1";
+        QTest::addRow("select then unselect all") << "L1,L2" << "b b" << false << false << "L1,L2";
         QTest::addRow("stray commas are dropped") << ",M1,,L2," << "t1" << false << true << "M1,L2,M2";
     }
     void hiddenCategories()

@@ -79,7 +79,19 @@ void SectionChoiceController::tap(const QString &id)
 
 void SectionChoiceController::bulk()
 {
-    setChosen(unselectMode() ? QStringList() : listedIds());
+    // Only this section's rows change: the chosen ids may hold other sections'
+    // ones (the hidden categories are one list for all three sections).
+    const QStringList listed = listedIds();
+    QStringList next = m_chosen;
+    if (unselectMode()) {
+        for (const QString &id : listed)
+            next.removeAll(id);
+    } else {
+        for (const QString &id : listed)
+            if (!next.contains(id))
+                next << id;
+    }
+    setChosen(next);
 }
 
 // --- Clear History -----------------------------------------------------------

@@ -31,7 +31,8 @@ public:
 
     // A row was tapped: its id is chosen, or no longer chosen.
     Q_INVOKABLE void tap(const QString &id);
-    // Select All chooses every listed id; Unselect All chooses none.
+    // Select All adds every listed id; Unselect All removes them. Chosen ids
+    // that are not listed (another section's) stay as they are.
     Q_INVOKABLE void bulk();
     Q_INVOKABLE virtual bool accept() = 0;
 
@@ -70,10 +71,9 @@ protected:
 
 // Hide Categories: the section's categories (the virtual ones left out);
 // chosen are the hidden ids, read from the open playlist's one list for all
-// three sections. Tapping a row keeps the other sections' hidden categories;
-// the bulk button replaces the whole list, so Select All or Unselect All and
-// OK also unhide the other sections' categories. OK stores the list; with no
-// playlist open there is nothing to store and OK gives false.
+// three sections. Tapping a row and the bulk button both keep the other
+// sections' hidden categories. OK stores the list; with no playlist open
+// there is nothing to store and OK gives false.
 class LockCategoryController : public SectionChoiceController {
     Q_OBJECT
     QML_ELEMENT

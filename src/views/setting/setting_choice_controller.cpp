@@ -90,7 +90,10 @@ bool SettingChoiceController::frameOf(const QString &dialog, Frame &frame)
         return true;
     }
     if (const ChoiceDialog *d = findDialog(dialog)) {
-        frame = {word(d->titleKey, d->title), d->height};
+        int rows = 0;
+        for (const Option &o : d->options)
+            rows += o.value ? 1 : 0;
+        frame = {word(d->titleKey, d->title), d->height, rows};
         return true;
     }
     return false;

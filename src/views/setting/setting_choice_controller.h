@@ -33,6 +33,7 @@ public:
     struct Frame {
         QString title;
         int height = 0;
+        int rows = 0; // the options listed
     };
     static bool frameOf(const QString &dialog, Frame &frame);
     static QStringList dialogNames();

@@ -71,6 +71,23 @@ QVariantList SettingScreenController::entries() const
     return list;
 }
 
+namespace {
+
+// The list dialogs' frames hold every option row (50 each) above the button
+// row (46) at once: the given heights with the default padding hid the last
+// option (the layout dialog's "Grid Layout", a third language) below the
+// buttons. A tighter top padding keeps most frames at their given height; a
+// frame grows only when its rows still would not fit, up to 600 (a longer
+// list scrolls).
+const QVariantList kListPadding{15, 10, 15, 15};
+int listFrameHeight(int given, int rows)
+{
+    const int needed = 55 + 10 + 10 + 15 + 50 * rows + 10 + 46;
+    return std::max(given, std::min(needed, 600));
+}
+
+} // namespace
+
 QVariantMap SettingScreenController::dialogOptions(int position)
 {
     if (position < 0 || position >= kEntryCount || !kEntries[position].dialog)
@@ -90,7 +107,9 @@ QVariantMap SettingScreenController::dialogOptions(int position)
         frame(word("parent_control", "Parent Control"), 550, 500);
     } else if (content == QLatin1String("SettingLanguageWidget")) {
         const int languages = int(getIt<StorageRepository>().getCoreListData().size());
-        frame(word("change_language", "Change Language"), 600, std::min(60 * languages + 100, 600));
+        frame(word("change_language", "Change Language"), 600,
+              listFrameHeight(std::min(60 * languages + 100, 600), languages));
+        options.insert(QStringLiteral("padding"), kListPadding);
         options.insert(QStringLiteral("contentProps"), QVariantMap{{QStringLiteral("dialogName"), content}});
         options.insert(QStringLiteral("contentUrl"), QStringLiteral("SettingChoiceWidget"));
     } else if (content == QLatin1String("LockCategoryList")) {
@@ -102,7 +121,8 @@ QVariantMap SettingScreenController::dialogOptions(int position)
     } else if (content == QLatin1String("SettingSubtitleWidget")) {
         frame(word("subtitle_settings", "Subtile Setting"), 600, 365);
     } else if (SettingChoiceController::frameOf(content, choice)) {
-        frame(choice.title, 500, choice.height);
+        frame(choice.title, 600, listFrameHeight(choice.height, choice.rows));
+        options.insert(QStringLiteral("padding"), kListPadding);
         options.insert(QStringLiteral("contentProps"), QVariantMap{{QStringLiteral("dialogName"), content}});
         options.insert(QStringLiteral("contentUrl"), QStringLiteral("SettingChoiceWidget"));
     }
