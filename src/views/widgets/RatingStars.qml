@@ -9,8 +9,11 @@ Row {
     property real starSize: 22
     property color emptyColor: Ui.softOutline
     property color valueColor: Ui.textColor
-    // Whole and half stars only: 3.8 shows three and a half.
-    readonly property real shown: Math.floor(Math.max(0, Math.min(5, value)) * 2) / 2
+    // The number as written (one decimal), so the stars never disagree with it.
+    readonly property real written: Math.round(Math.max(0, Math.min(5, value)) * 10) / 10
+    // Whole and half stars of the written number: 3.8 shows three and a
+    // half, 3.98 (written 4.0) four.
+    readonly property real shown: Math.floor(written * 2) / 2
     spacing: 2
 
     Repeater {
@@ -47,7 +50,7 @@ Row {
     Text {
         objectName: "ratingValue"
         anchors.verticalCenter: parent.verticalCenter
-        text: root.value.toFixed(1)
+        text: root.written.toFixed(1)
         color: root.valueColor
         font: Ui.style(Ui.titleMedium, 16)
     }
