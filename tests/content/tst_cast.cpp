@@ -66,6 +66,34 @@ private slots:
         appValues().setTmdbKey(key);
         QVERIFY(QCoro::waitFor(m_services->content.getCasts(QStringLiteral("550"))).isEmpty());
         QVERIFY(QCoro::waitFor(m_services->content.getMoviesOfCast(QStringLiteral("287"))).isEmpty());
+        // A refused request is no unreadable answer: nothing is reported.
+        QVERIFY(!QCoro::waitFor(m_services->content.readMoviesOfCast(QStringLiteral("287"))).unreadable);
+    }
+
+    // The movies of a cast member: an answer that arrives but cannot be read
+    // is told apart (the screen says "Failed to load the details").
+    void moviesOfCastAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("movies");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addRow("two movies") << QByteArray(R"({"cast":[{"id":1,"title":"A"},{"id":2,"title":"B"}]})") << 2 << false;
+        QTest::addRow("no cast") << QByteArray(R"({"id":1})") << 0 << false;
+        QTest::addRow("cast not a list") << QByteArray(R"({"cast":{"id":1}})") << 0 << true;
+        QTest::addRow("a good entry, then a bad one") << QByteArray(R"({"cast":[{"id":1,"title":"A"},3]})") << 0 << true;
+        QTest::addRow("a list") << QByteArray("[]") << 0 << true;
+        QTest::addRow("not JSON") << QByteArray("<html>busy</html>") << 0 << true;
+    }
+    void moviesOfCastAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, movies);
+        QFETCH(bool, unreadable);
+        m_server.serve(QStringLiteral("tmdb/3/person/1/movie_credits"), answer);
+        useHost(m_server.base() + QStringLiteral("/media/tmdb"));
+        const auto read = QCoro::waitFor(m_services->content.readMoviesOfCast(QStringLiteral("1")));
+        QCOMPARE(read.movies.size(), movies);
+        QCOMPARE(read.unreadable, unreadable);
     }
 
     void answerShapes_data()

@@ -41,6 +41,7 @@ template <typename Ptr>
 struct Found {
     QList<Ptr> list;
     QString error; // "" when the answer was read
+    bool unreadable = false; // an answer came but its records could not be read
 };
 
 // The one request of every lookup.
@@ -55,6 +56,7 @@ QCoro::Task<Found<Ptr>> lookup(AnswerFetch &fetch, QUrl url, Make make)
             found.list = castRecords<Ptr>(*fetched.body, make);
         } catch (const std::exception &e) {
             found.error = QString::fromUtf8(e.what());
+            found.unreadable = true;
         }
     }
     co_return found;
@@ -107,10 +109,18 @@ QCoro::Task<CastList> CastLookup::getCasts(QString tmdbId)
 
 QCoro::Task<CastMovieList> CastLookup::getMoviesOfCast(QString personId)
 {
+    QCoro::Task<MoviesOfCast> reading = readMoviesOfCast(std::move(personId));
+    const MoviesOfCast read = co_await reading;
+    co_return read.movies;
+}
+
+QCoro::Task<CastLookup::MoviesOfCast> CastLookup::readMoviesOfCast(QString personId)
+{
     const QUrl url = address(QStringLiteral("person"), personId, QStringLiteral("movie_credits"));
     const auto make = [](const QVariantMap &m) { return CastMovieModel::fromJson(m); };
     const Found<CastMoviePtr> found = co_await lookup<CastMoviePtr>(m_fetch, url, make);
     if (!found.error.isEmpty())
         log().fine(QStringLiteral("movies of a cast member not found: ") + found.error);
-    co_return found.list;
+    // Records read before the faulty one are not shown: the answer as a whole is unreadable.
+    co_return MoviesOfCast{found.unreadable ? CastMovieList{} : found.list, found.unreadable};
 }

@@ -17,6 +17,14 @@ public:
     QCoro::Task<CastList> getCasts(QString tmdbId);
     QCoro::Task<CastMovieList> getMoviesOfCast(QString personId);
 
+    // The movies of a cast member, telling a failed request (an empty list:
+    // nothing to say) from an answer that arrived but could not be read.
+    struct MoviesOfCast {
+        CastMovieList movies;
+        bool unreadable = false;
+    };
+    QCoro::Task<MoviesOfCast> readMoviesOfCast(QString personId);
+
     // $VANTIRO_TMDB_API_HOST when set, else the build's setting; without a
     // trailing "/" or API version.
     static QString tmdbApiHost();

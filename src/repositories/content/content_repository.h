@@ -113,6 +113,10 @@ public:
     {
         return m_cast.getMoviesOfCast(std::move(personId));
     }
+    QCoro::Task<CastLookup::MoviesOfCast> readMoviesOfCast(QString personId)
+    {
+        return m_cast.readMoviesOfCast(std::move(personId));
+    }
     static QString tmdbApiHost() { return CastLookup::tmdbApiHost(); }
 
     // The cache's text form of an M3U playlist (one JSON string literal) and

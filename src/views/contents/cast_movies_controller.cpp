@@ -5,6 +5,8 @@
 #include "platform/desktop_services.h"
 #include "repositories/content/content_repository.h"
 #include "shared/config/service_locator.h"
+#include "repositories/util/util_repository.h"
+#include "shared/navigation/dialog_host.h"
 #include "shared/navigation/navigator.h"
 #include "views/app/my_app.h"
 #include "views/contents/detail_values.h"
@@ -54,10 +56,15 @@ void CastMoviesController::open(const QString &castId)
 QCoro::Task<> CastMoviesController::loadMovies(QString castId)
 {
     const QPointer<CastMoviesController> self(this);
-    // The movie database answers an empty list on any failure.
-    const CastMovieList movies = co_await getIt<ContentRepository>().getMoviesOfCast(castId);
+    // A failed request gives an empty list; an answer that cannot be read
+    // gives one too, and says so.
+    const CastLookup::MoviesOfCast read = co_await getIt<ContentRepository>().readMoviesOfCast(castId);
     if (!self)
         co_return;
+    const CastMovieList &movies = read.movies;
+    if (read.unreadable && !m_left)
+        DialogHost::instance().showToast(
+            UtilRepository::getText(QStringLiteral("failed_load_details"), QStringLiteral("Failed to load the details")));
     if (m_left) {
         emit loadFinished();
         co_return;
