@@ -1,13 +1,15 @@
 import QtQuick
 import Vantiro
 
-// The back arrow (25 wide); pressing it runs the screen's back action. A keyboard button.
+// The back arrow (25 wide), with an optional text after it; pressing it runs
+// the screen's back action. A keyboard button.
 Item {
     id: root
+    property string label            // "" = the arrow alone
     readonly property bool hovered: mouse.containsMouse
     signal clicked()
 
-    implicitWidth: 35
+    implicitWidth: label === "" ? 35 : 35 + labelText.implicitWidth + 10
     implicitHeight: 35
     width: implicitWidth
     height: implicitHeight
@@ -26,7 +28,9 @@ Item {
     }
 
     Image {
-        anchors.centerIn: parent
+        id: arrow
+        x: 5
+        anchors.verticalCenter: parent.verticalCenter
         width: 25
         height: sourceSize.width > 0 ? 25 * sourceSize.height / sourceSize.width : 25
         source: Ui.image("back_icon.png")
@@ -35,9 +39,20 @@ Item {
         mipmap: true
         opacity: root.hovered ? 1.0 : 0.85
     }
+    Text {
+        id: labelText
+        objectName: "backLabel"
+        visible: root.label !== ""
+        x: 35
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.label
+        color: Ui.textColor
+        font: Ui.style(Ui.bodyLarge, 17)
+        opacity: root.hovered ? 1.0 : 0.85
+    }
     Rectangle {
         anchors.fill: parent
-        radius: width / 2
+        radius: height / 2
         color: "transparent"
         border.width: 2
         border.color: Ui.focusRing

@@ -27,7 +27,12 @@ Item {
     property bool glow: false
     property real glowSize: 10
 
-    readonly property bool hovered: mouse.containsMouse
+    // The pointer over the button, as last seen by a pointer event. A screen
+    // opened over the button hides it without a leave event; the hover look
+    // then drops and comes back only when the pointer moves over it again.
+    property bool pointerInside: false
+    readonly property bool hovered: pointerInside
+    onVisibleChanged: if (!visible) pointerInside = false
     readonly property alias face: face
     signal clicked()
 
@@ -125,6 +130,9 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
+        onEntered: root.pointerInside = true
+        onExited: root.pointerInside = false
+        onPositionChanged: root.pointerInside = true
         onClicked: root.press()
     }
 }

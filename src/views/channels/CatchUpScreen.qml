@@ -42,6 +42,7 @@ BackgroundWidget {
             spacing: 15
             BackBtn {
                 objectName: "catchUpBackButton"
+                label: Ui.getText("back", "Back")
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: if (ctl.playerClosed) Navigator.close(screen.screenKey)
             }

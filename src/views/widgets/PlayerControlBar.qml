@@ -160,10 +160,13 @@ FocusScope {
             color: Ui.controlShade
 
             BackBtn {
+                objectName: "playerBackButton"
                 anchors.left: parent.left
                 anchors.leftMargin: 15
                 anchors.verticalCenter: parent.verticalCenter
                 activeFocusOnTab: false
+                // In a window the way back is written out; full screen shows the arrow alone.
+                label: root.windowFullScreen ? "" : Ui.getText("back", "Back")
                 onClicked: root.windowFullScreen ? root.toggleFullScreen() : root.goBack()
             }
             Text {
