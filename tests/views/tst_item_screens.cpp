@@ -346,6 +346,13 @@ private slots:
         QTest::addRow("no seasons: right") << "" << 0 << false << -1 << right << 0 << -1 << 0;
         QTest::addRow("no seasons: left") << "" << 0 << false << -1 << left << 0 << -1 << 0;
         QTest::addRow("no seasons: episodes right") << "" << 0 << true << -1 << right << 0 << -1 << 0;
+        // The remote's keys: Down into the episodes, Up back, Enter on a season.
+        const int down = Qt::Key_Down, enter = Qt::Key_Return;
+        QTest::addRow("down marks the first episode") << three << 1 << false << -1 << down << 1 << 0 << 3;
+        QTest::addRow("down on an empty season stays") << three << 2 << false << -1 << down << 2 << -1 << 0;
+        QTest::addRow("up back to the seasons keeps the marks") << three << 1 << true << 1 << up << 1 << 1 << 3;
+        QTest::addRow("enter on a season marks its first episode") << three << 1 << false << -1 << enter << 1 << 0 << 3;
+        QTest::addRow("no seasons: enter") << "" << 0 << false << -1 << enter << 0 << -1 << 0;
     }
     void seasonKeys()
     {
@@ -376,7 +383,6 @@ private slots:
         QCOMPARE(ctl->seasonIndex(), seasonAfter);
         QCOMPARE(ctl->episodeIndex(), episodeAfter);
         QCOMPARE(ctl->episods()->rowCount(), shownAfter);
-        QVERIFY(!ctl->handleKey(Qt::Key_Return)); // episodes play with a click only
     }
 
     // A season marked with the keys becomes the state's season before its

@@ -29,6 +29,9 @@ ModalLayer {
         color: Ui.panel
         border.width: 1.5
         border.color: Ui.panelBorder
+        // Nothing of a dialog draws outside its frame (the layout check
+        // then reports content that does not fit).
+        clip: true
 
         Item {
             id: titleBar

@@ -2,7 +2,8 @@ import QtQuick
 import Vantiro
 
 // One cast member: the round picture (grows to its frame under the pointer)
-// and the name on at most two lines. A click opens their movies.
+// and the name on at most two lines. A click, or Enter while it has the
+// keyboard focus, opens their movies.
 Item {
     id: root
     property string castId
@@ -13,6 +14,16 @@ Item {
 
     width: size + 15
     height: size + 15 + nameText.height + 6
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            root.goToMovies(root.castId)
+        } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
+                   || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = KeyNav.move(root, event.key)
+        }
+    }
 
     Item {
         id: frame
@@ -22,6 +33,10 @@ Item {
             anchors.fill: parent
             anchors.margins: mouse.containsMouse ? 0 : 7
             source: root.image
+        }
+        FocusRing {
+            radius: width / 2
+            visible: root.activeFocus
         }
     }
     Text {

@@ -62,8 +62,12 @@ BackgroundWidget {
             x: panel.textLeft
             y: 15
             spacing: 12
+            // Keyboard buttons all: the arrows move among them and the cast
+            // row, Enter presses the focused one; the focus starts on Watch.
             NormalBtn {
                 objectName: "watchButton"
+                keyboard: true
+                focus: true
                 buttonWidth: 170
                 buttonHeight: 44
                 label: ctl.isMovie ? Ui.getText("watch_now", "Watch Now")
@@ -75,6 +79,7 @@ BackgroundWidget {
             }
             NormalBtn {
                 objectName: "trailerButton"
+                keyboard: true
                 visible: ctl.trailerId !== ""
                 buttonWidth: 150
                 buttonHeight: 44
@@ -91,9 +96,21 @@ BackgroundWidget {
                 onClicked: ctl.openYoutubeTrailer()
             }
             Item {
+                id: likeButton
                 objectName: "likeButton"
                 width: 54
                 height: 54
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        ctl.onLike()
+                    } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
+                               || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                        event.accepted = KeyNav.move(likeButton, event.key)
+                    }
+                }
+                FocusRing { visible: likeButton.activeFocus }
                 Text {
                     anchors.centerIn: parent
                     text: ctl.liked ? "\u2605" : "\u2606"
@@ -188,6 +205,7 @@ BackgroundWidget {
                     name: model.name
                     image: model.image
                     onGoToMovies: (id) => ctl.goToMovies(id)
+                    onActiveFocusChanged: if (activeFocus) castList.positionViewAtIndex(index, ListView.Contain)
                 }
             }
         }

@@ -141,6 +141,29 @@ bool SeriesSeasonController::handleKey(int key)
             episodscrollMove(m_episodeIndex - 1);
         }
         return true;
+    // A remote has no Tab: Down goes to the episodes (the first marked), Up
+    // back to the seasons, and Enter plays the marked episode as a click does.
+    case Qt::Key_Down:
+        if (m_seasonFocused && episodeCount > 0) {
+            setSeasonFocused(false);
+            episodscrollMove(0);
+        }
+        return true;
+    case Qt::Key_Up:
+        if (!m_seasonFocused)
+            setSeasonFocused(true);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_seasonFocused) {
+            if (episodeCount > 0) {
+                setSeasonFocused(false);
+                episodscrollMove(0);
+            }
+        } else if (m_episodeIndex >= 0 && m_episodeIndex < episodeCount) {
+            selectEpisod(m_episodeIndex);
+        }
+        return true;
     default:
         return false;
     }

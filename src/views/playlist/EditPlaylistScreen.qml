@@ -172,6 +172,7 @@ BackgroundWidget {
 
         NormalBtn {
             objectName: "saveButton"
+            keyboard: true
             anchors.horizontalCenter: parent.horizontalCenter
             buttonWidth: 230
             buttonHeight: 40

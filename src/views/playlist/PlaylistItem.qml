@@ -2,8 +2,8 @@ import QtQuick
 import Vantiro
 
 // One tile of the playlist grid: a playlist (title, address or "Protected",
-// the Connected label) or the add tile. Pressed with the mouse; it grows a
-// little while the mouse is over it.
+// the Connected label) or the add tile. Pressed with the mouse, or with Enter
+// while it has the keyboard focus; it grows a little while the mouse is over it.
 Item {
     id: root
 
@@ -16,6 +16,16 @@ Item {
     signal pressed()
 
     height: 130
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            root.pressed()
+        } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
+                   || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = KeyNav.move(root, event.key)
+        }
+    }
 
     Rectangle {
         objectName: "tileGlow"
@@ -104,6 +114,11 @@ Item {
                 }
             }
         }
+    }
+    FocusRing {
+        anchors.fill: face
+        radius: face.radius + 2
+        visible: root.activeFocus
     }
     MouseArea {
         id: mouse

@@ -43,10 +43,38 @@ BackgroundWidget {
         event.accepted = true
         screen.close()
     }
+    // The keys start on the connected playlist's tile (else the first tile).
+    Component.onCompleted: Qt.callLater(screen.focusTiles)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
+                || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = true
+            // Nothing focused (a click elsewhere): the first arrow picks a tile;
+            // an arrow a control could not use stays put.
+            if (screen.Window.activeFocusItem === screen)
+                screen.focusTiles()
+        }
+    }
+    function focusTiles() {
+        let first = null
+        for (let i = 0; i < tiles.children.length; ++i) {
+            const tile = tiles.children[i]
+            if (!tile.visible || tile.pressed === undefined)
+                continue
+            if (tile.connected) {
+                tile.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+            if (!first)
+                first = tile
+        }
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     Component {
         id: menuComponent
-        Item {
+        FocusScope {
             id: menu
             objectName: "playlistMenu"
             property var dialog
@@ -60,6 +88,7 @@ BackgroundWidget {
                 anchors.centerIn: parent
                 MenuButton {
                     objectName: "connectButton"
+                    focus: true
                     label: Ui.getText("connect", "Connect")
                     onClicked: menu.choose(ctl.connectPlaylist)
                 }
@@ -78,7 +107,9 @@ BackgroundWidget {
             }
         }
     }
+    // Keyboard buttons: the arrows move among them and Enter presses one.
     component MenuButton: NormalBtn {
+        keyboard: true
         buttonWidth: 250
         buttonHeight: 40
     }

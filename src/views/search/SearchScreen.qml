@@ -18,6 +18,38 @@ BackgroundWidget {
     }
 
     Keys.onEscapePressed: (event) => { event.accepted = true; ctl.goBack() }
+    // The arrows the field does not use move over the cards; Enter opens one.
+    Keys.onPressed: (event) => {
+        if (!ctl.handleKey(event.key))
+            return
+        event.accepted = true
+        if (ctl.highlightRow !== "") {
+            field.input.focus = false
+            screen.showHighlight()
+        }
+    }
+    Connections {
+        target: ctl
+        function onFieldRequested() {
+            field.input.forceActiveFocus()
+            rows.contentY = 0
+        }
+    }
+    // Keeps the highlighted card on screen: in its row, and its row in the rows.
+    function showHighlight() {
+        const row = ctl.highlightRow === "channel" ? liveRow
+                  : ctl.highlightRow === "movie" ? moviesRow
+                  : ctl.highlightRow === "series" ? seriesRow : null
+        if (!row)
+            return
+        row.list.positionViewAtIndex(ctl.highlightIndex, ListView.Contain)
+        const top = row.y
+        const bottom = row.y + row.height
+        if (top < rows.contentY)
+            rows.contentY = top
+        else if (bottom > rows.contentY + rows.height)
+            rows.contentY = Math.min(bottom - rows.height, Math.max(0, rows.contentHeight - rows.height))
+    }
     Component.onCompleted: field.input.forceActiveFocus()
 
     Row {
@@ -68,6 +100,7 @@ BackgroundWidget {
             spacing: 10
 
             ResultRow {
+                id: liveRow
                 objectName: "liveRow"
                 heading: Ui.getText("live_tv", "Live TV")
                 rowName: "channel"
@@ -85,11 +118,12 @@ BackgroundWidget {
                 }
             }
             ResultRow {
+                id: moviesRow
                 objectName: "moviesRow"
                 heading: Ui.getText("movies", "Movies")
                 rowName: "movie"
                 model: ctl.movies
-                rowHeight: screen.large ? 300 : 270
+                rowHeight: screen.large ? 320 : 290 // the cards (290 or 260) and the heading
                 delegate: SearchContentItem {
                     required property int index
                     required property var model
@@ -103,11 +137,12 @@ BackgroundWidget {
                 }
             }
             ResultRow {
+                id: seriesRow
                 objectName: "seriesRow"
                 heading: Ui.getText("series", "Series")
                 rowName: "series"
                 model: ctl.series
-                rowHeight: screen.large ? 300 : 270
+                rowHeight: screen.large ? 320 : 290 // the cards (290 or 260) and the heading
                 delegate: SearchContentItem {
                     required property int index
                     required property var model
@@ -130,6 +165,7 @@ BackgroundWidget {
         property string rowName
         property alias model: list.model
         property alias delegate: list.delegate
+        property alias list: list
         property real rowHeight: 210
         width: parent ? parent.width : 0
         visible: list.count > 0

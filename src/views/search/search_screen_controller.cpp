@@ -1,5 +1,7 @@
 #include "views/search/search_screen_controller.h"
 
+#include <algorithm>
+
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "repositories/storage/storage_repository.h"
@@ -128,6 +130,60 @@ void SearchScreenController::highlight(const QString &row, int index)
     m_highlightRow = index < 0 ? QString() : row;
     m_highlightIndex = index < 0 ? -1 : index;
     emit highlightChanged();
+}
+
+int SearchScreenController::rowCount(const QString &row) const
+{
+    return row == channelRow ? m_channels.rowCount()
+         : row == movieRow   ? m_movies.rowCount()
+         : row == seriesRow  ? m_series.rowCount()
+                             : 0;
+}
+
+bool SearchScreenController::handleKey(int key)
+{
+    // The rows in screen order, those with results only.
+    QStringList rows;
+    for (const QString &row : {QString(channelRow), QString(movieRow), QString(seriesRow)})
+        if (rowCount(row) > 0)
+            rows << row;
+    const int at = rows.indexOf(m_highlightRow);
+    if (at < 0) {
+        // Nothing highlighted yet: Down enters the first row.
+        if (key != Qt::Key_Down || rows.isEmpty())
+            return false;
+        highlight(rows.first(), 0);
+        return true;
+    }
+    const int count = rowCount(m_highlightRow);
+    switch (key) {
+    case Qt::Key_Left:
+        if (m_highlightIndex > 0)
+            highlight(m_highlightRow, m_highlightIndex - 1);
+        return true;
+    case Qt::Key_Right:
+        if (m_highlightIndex < count - 1)
+            highlight(m_highlightRow, m_highlightIndex + 1);
+        return true;
+    case Qt::Key_Down:
+        if (at + 1 < rows.size())
+            highlight(rows.at(at + 1), std::min(m_highlightIndex, rowCount(rows.at(at + 1)) - 1));
+        return true;
+    case Qt::Key_Up:
+        if (at > 0) {
+            highlight(rows.at(at - 1), std::min(m_highlightIndex, rowCount(rows.at(at - 1)) - 1));
+        } else {
+            highlight(QString(), -1);
+            emit fieldRequested();
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        open(m_highlightRow, m_highlightIndex);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void SearchScreenController::open(const QString &row, int index, bool unlocked)

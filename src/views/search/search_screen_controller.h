@@ -44,6 +44,10 @@ public:
     Q_INVOKABLE void open(const QString &row, int index, bool unlocked = false);
     // Escape or Back: the text goes and the screen closes.
     Q_INVOKABLE void goBack();
+    // The arrows move the highlight over the cards (Down from the field
+    // enters the first row with results, Up from it goes back to the field),
+    // Enter opens the highlighted card as a click would. True when used.
+    Q_INVOKABLE bool handleKey(int key);
 
     bool loading() const { return m_loading; }
     QString text() const { return m_text; }
@@ -68,6 +72,8 @@ signals:
     void textChanged();
     void highlightChanged();
     void pinRequested(const QString &row, int index);
+    // Up from the first row of cards: the keys go back to the text field.
+    void fieldRequested();
 
 private:
     void connectBloc();
@@ -75,6 +81,7 @@ private:
     void onStackChanged();
     void openChannel(int index, bool unlocked);
     void openContent(const QString &row, int index, bool unlocked);
+    int rowCount(const QString &row) const;
 
     BlocContext *m_blocs = nullptr;
     QPointer<ContentBloc> m_bloc;
