@@ -1,12 +1,14 @@
 // The section shell and the browser in the real window, over the devserver's
 // demo catalogue: the layout from the settings, the Back and Home actions,
 // each section keeping its opened category, the shell with no playlist at
-// all, focus coming back to the control that opened the shell, and
-// screenshots of both layouts.
+// all, focus coming back to the control that opened the shell, the search
+// text of one section not filtering another, and the layout check of both
+// layouts at both window sizes (their pictures kept for people).
 
 #include <QDir>
 
 #include "blocs/content/content_bloc.h"
+#include "layout_check.h"
 #include "support/devserver.h"
 #include "ui_fixture.h"
 
@@ -146,28 +148,59 @@ private slots:
         QTRY_COMPARE(content().searchText(), QString());
     }
 
-    void screenshots_data()
+    // Text typed in one section does not filter another: not when the shell
+    // opens again (Live keeps its selection on Escape), not on a section switch.
+    void typedTextStaysInItsSection()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        loadCatalogue();
+        // What the live screen's Escape leaves behind: its selection and the text typed there.
+        content().searchTitle(true, QStringLiteral("zz"));
+        QTRY_COMPARE(content().searchText(), QStringLiteral("zz"));
+        Navigator::instance().push(QStringLiteral("ContentsScreen"), {{"contentType", "movie"}});
+        QTRY_VERIFY(shown(w, QStringLiteral("contentGrid")));
+        QTRY_COMPARE(content().searchText(), QString());
+        QTRY_VERIFY(w.find(QStringLiteral("contentGrid"))->property("count").toInt() > 1);
+
+        // Typed in Movies, then Series: unfiltered.
+        w.find(QStringLiteral("searchInput"))->forceActiveFocus(Qt::MouseFocusReason);
+        w.type(QStringLiteral("zz"));
+        QTRY_COMPARE(content().searchText(), QStringLiteral("zz"));
+        w.click(w.find(QStringLiteral("seriesSectionButton")));
+        QTRY_COMPARE(content().searchText(), QString());
+        QTRY_COMPARE(w.find(QStringLiteral("searchInput"))->property("text").toString(), QString());
+    }
+
+    // Each layout passes the layout check at both window sizes; the pictures
+    // are kept for people to look at.
+    void layoutCheckAndPictures_data()
     {
         QTest::addColumn<QString>("layout");
-        QTest::addRow("list") << "list";
-        QTest::addRow("grid") << "grid";
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("list 1280x720") << "list" << QSize(1280, 720);
+        QTest::addRow("grid 1280x720") << "grid" << QSize(1280, 720);
+        QTest::addRow("list 1920x1080") << "list" << QSize(1920, 1080);
+        QTest::addRow("grid 1920x1080") << "grid" << QSize(1920, 1080);
     }
-    void screenshots()
+    void layoutCheckAndPictures()
     {
         QFETCH(QString, layout);
+        QFETCH(QSize, size);
         setLayout(layout);
         uitest::Window w(QStringLiteral("HomeScreen"));
+        QVERIFY(layoutcheck::resize(w.window, size));
         loadCatalogue();
         Navigator::instance().push(QStringLiteral("ContentsScreen"), {{"contentType", "movie"}});
         QTRY_VERIFY(shown(w, layout == QLatin1String("grid") ? QStringLiteral("categoryTiles")
                                                              : QStringLiteral("contentGrid")));
         QTest::qWait(300); // posters arrive from the devserver
         w.waitForFrame();
+        VERIFY_LAYOUT(w.window, layout);
         const QString folder = QStringLiteral(VANTIRO_BINARY_DIR "/screenshots");
         QDir().mkpath(folder);
         const QImage shot = w.window->grabWindow();
         QVERIFY(!shot.isNull());
-        QVERIFY(shot.save(folder + QStringLiteral("/contents-%1.png").arg(layout)));
+        QVERIFY(shot.save(folder + QStringLiteral("/contents-%1-%2x%3.png").arg(layout).arg(size.width()).arg(size.height())));
     }
 };
 

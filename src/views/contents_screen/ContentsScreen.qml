@@ -78,6 +78,7 @@ BackgroundWidget {
     function clearTypedText() {
         if (contentBloc && contentBloc.searchText !== "")
             contentBloc.searchTitle(true, "")
+        searchField.text = ""
     }
     function showSection(kind) {
         // Each section opens unfiltered: a text typed for one is not a search in another.
