@@ -8,6 +8,8 @@
 #include <QDir>
 
 #include "blocs/content/content_bloc.h"
+#include "blocs/playlist/opening_flow.h"
+#include "blocs/playlist/playlist_bloc.h"
 #include "layout_check.h"
 #include "player/player_qml.h"
 #include "shared/utils/app_values.h"
@@ -353,6 +355,56 @@ private slots:
             QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
             QTRY_COMPARE(w.focusedName(), name);
         }
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(screenName(w), QStringLiteral("homeScreen"));
+    }
+
+    // Change Playlist -> the playlist's tile -> its menu -> Delete -> YES, all
+    // by keys, on a device that the device service has given one playlist.
+    void deleteAPlaylist_data() { sizes(); }
+    void deleteAPlaylist()
+    {
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        QVERIFY(open(w));
+        static int device = 0;
+        appValues().setServiceBaseUrl(m_server.baseUrl());
+        appValues().setDeviceId(QStringLiteral("keyboard-journeys-%1").arg(++device));
+        auto &playlists = MyApp::instance()->context().read<PlayListBloc>();
+        QCoro::waitFor(MyApp::instance()->context().read<OpeningFlow>().load());
+        // A new device lands on the playlist screen; back home to start from there.
+        QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("PlaylistScreen"));
+        DialogHost::instance().closeDialog(); // the start-up notice, if any
+        QSignalSpy added(&playlists, &PlayListBloc::editFinished);
+        playlists.editPlaylist(QString(), QStringLiteral("Keys list"), m_server.m3uPlaylistUrl(), QStringLiteral("m3u"));
+        QVERIFY(added.wait(15000));
+        QVERIFY(added.first().first().toBool());
+        QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(screenName(w), QStringLiteral("homeScreen"));
+
+        QTRY_VERIFY(!w.focusedName().isEmpty());
+        QVERIFY(pressTo(w, Qt::Key_Right, QStringLiteral("seriesButton")));
+        QVERIFY(pressTo(w, Qt::Key_Down, QStringLiteral("changePlaylistButton")));
+        w.key(Qt::Key_Return);
+        QTRY_COMPARE(screenName(w), QStringLiteral("playlistScreen"));
+        QTRY_VERIFY(w.focusedName().startsWith(QLatin1String("playlistTile_")));
+        const QString tile = w.focusedName();
+        settle(w);
+        VERIFY_LAYOUT(w.window, "playlists");
+        shot(w, QStringLiteral("playlists"));
+        w.key(Qt::Key_Return);
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("connectButton"));
+        VERIFY_LAYOUT(w.window, "playlist menu");
+        QVERIFY(pressTo(w, Qt::Key_Down, QStringLiteral("deleteButton")));
+        QSignalSpy deleted(&playlists, &PlayListBloc::deleteFinished);
+        w.key(Qt::Key_Return);
+        QTRY_VERIFY(w.find(QStringLiteral("yesNoDialog")));
+        settle(w);
+        VERIFY_LAYOUT(w.window, "Delete Playlist?");
+        QVERIFY(answerYesByKeys(w));
+        QVERIFY(deleted.wait(15000));
+        QVERIFY(deleted.first().first().toBool());
+        QTRY_VERIFY(!w.find(tile));
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(screenName(w), QStringLiteral("homeScreen"));
     }
