@@ -12,8 +12,8 @@ ModalLayer {
     property string title
     property string message
     property bool yesIsSafe: false
-    readonly property Item yesButton: yes
-    readonly property Item noButton: no
+    readonly property Item yesButton: yesBtn
+    readonly property Item noButton: noBtn
     box: panel
 
     onDismissed: DialogHost.answerYesNo(answerId, false)
@@ -64,26 +64,26 @@ ModalLayer {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 90 // the faces stand 100 apart
                 NormalBtn {
-                    id: yes
+                    id: yesBtn
                     objectName: "yesButton"
                     keyboard: true
                     focus: question.yesIsSafe
-                    KeyNavigation.right: no
-                    KeyNavigation.tab: no
-                    KeyNavigation.backtab: no
+                    KeyNavigation.right: noBtn
+                    KeyNavigation.tab: noBtn
+                    KeyNavigation.backtab: noBtn
                     buttonWidth: 150
                     buttonHeight: 40
                     label: Ui.getText("yes", "YES")
                     onClicked: question.answer(true)
                 }
                 NormalBtn {
-                    id: no
+                    id: noBtn
                     objectName: "noButton"
                     keyboard: true
                     focus: !question.yesIsSafe
-                    KeyNavigation.left: yes
-                    KeyNavigation.tab: yes
-                    KeyNavigation.backtab: yes
+                    KeyNavigation.left: yesBtn
+                    KeyNavigation.tab: yesBtn
+                    KeyNavigation.backtab: yesBtn
                     buttonWidth: 150
                     buttonHeight: 40
                     label: Ui.getText("no", "NO")

@@ -42,7 +42,7 @@ BackgroundWidget {
                   : ctl.highlightRow === "series" ? seriesRow : null
         if (!row)
             return
-        row.list.positionViewAtIndex(ctl.highlightIndex, ListView.Contain)
+        row.view.positionViewAtIndex(ctl.highlightIndex, ListView.Contain)
         const top = row.y
         const bottom = row.y + row.height
         if (top < rows.contentY)
@@ -165,7 +165,7 @@ BackgroundWidget {
         property string rowName
         property alias model: list.model
         property alias delegate: list.delegate
-        property alias list: list
+        property alias view: list
         property real rowHeight: 210
         width: parent ? parent.width : 0
         visible: list.count > 0
