@@ -199,14 +199,19 @@ private slots:
     {
         uitest::Window w(QStringLiteral("HomeScreen"));
         QTRY_COMPARE(w.focusedName(), QStringLiteral("liveButton"));
-        DialogHost::instance().showAlertDialog(QStringLiteral("Title"), QStringLiteral("Message"));
-        w.key(Qt::Key_Return);
-        w.key(Qt::Key_Right);
-        QCOMPARE(Navigator::instance().screens(), QStringList{QStringLiteral("HomeScreen")});
-        w.key(Qt::Key_Escape);
-        QCOMPARE(DialogHost::instance().openDialogs(), 0);
-        // Focus returns to where it was.
-        QCOMPARE(w.focusedName(), QStringLiteral("liveButton"));
+        for (const int closeKey : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
+            DialogHost::instance().showAlertDialog(QStringLiteral("Title"), QStringLiteral("Message"));
+            QTRY_COMPARE(w.focusedName(), QStringLiteral("messageOkButton"));
+            w.key(Qt::Key_Right);
+            w.key(Qt::Key_Down);
+            QCOMPARE(Navigator::instance().screens(), QStringList{QStringLiteral("HomeScreen")});
+            QCOMPARE(DialogHost::instance().openDialogs(), 1);
+            // Escape closes the message, and so does Enter on its OK.
+            w.key(closeKey);
+            QCOMPARE(DialogHost::instance().openDialogs(), 0);
+            // Focus returns to where it was.
+            QCOMPARE(w.focusedName(), QStringLiteral("liveButton"));
+        }
     }
 
 public slots:

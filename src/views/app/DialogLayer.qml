@@ -110,7 +110,7 @@ Item {
     Component { id: busyComponent; BusyLayer {} }
     Component {
         id: messageComponent
-        Item {
+        FocusScope {
             id: message
             property var dialog
             property string text
@@ -123,8 +123,12 @@ Item {
                 wrapMode: Text.WordWrap
             }
             NormalBtn {
+                objectName: "messageOkButton"
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
+                // Enter closes the message as a click does.
+                keyboard: true
+                focus: true
                 buttonWidth: 150
                 buttonHeight: 40
                 label: Ui.getText("ok", "OK")
