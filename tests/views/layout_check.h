@@ -263,7 +263,7 @@ inline QStringList findings(QQuickWindow *window)
 // size the screens are drawn for) and waits until the screens follow it.
 inline bool resize(QQuickWindow *window, const QSize &size)
 {
-    window->setMaximumSize(QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX));
+    window->setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1)); // no upper bound
     window->setMinimumSize(QSize(0, 0));
     window->resize(size);
     if (!QTest::qWaitFor([&] { return window->size() == size; }, 5000))
