@@ -5,7 +5,8 @@
 // new code):
 //   - a text cut: laid out wider than its item with no elision, or with
 //     lines dropped (maximumLineCount) and no elision;
-//   - a child outside its clipping parent: part of it never shows. In a list
+//   - a child outside its clipping parent: part of it never shows (unless the
+//     clipping item says `partialReveal`, as a star filled to a half). In a list
 //     or grid, an entry's parts must fit the view (an entry larger than the
 //     view can never be seen whole) and, for an entry shown whole, lie
 //     inside the view;
@@ -133,7 +134,9 @@ inline void shownParts(QQuickItem *root, QList<QQuickItem *> &out)
 
 inline void checkClip(QQuickItem *clipper, QStringList &out)
 {
-    if (!clipper->clip() || !shown(clipper))
+    // A clip that shows part of its content on purpose (a star filled to a
+    // half) says so with `partialReveal`.
+    if (!clipper->clip() || !shown(clipper) || clipper->property("partialReveal").toBool())
         return;
     const QRectF box = sceneRect(clipper);
     if (isA(clipper, "QQuickItemView")) {

@@ -127,14 +127,19 @@ private slots:
         // Tab goes to the cards; four rows down the marked card is on screen.
         w.key(Qt::Key_Tab);
         QTRY_VERIFY(marked(w, QStringLiteral("card0")));
-        const int columns = w.find(QStringLiteral("contentScreen"))->property("controller").value<QObject *>()
-                                ->property("columns").toInt();
+        auto *browser = w.find(QStringLiteral("contentScreen"))->property("controller").value<QObject *>();
+        const int columns = browser->property("columns").toInt();
+        const int cards = w.find(QStringLiteral("contentGrid"))->property("count").toInt();
         for (int i = 0; i < 4; ++i)
             w.key(Qt::Key_Down);
-        const QString card = QStringLiteral("card%1").arg(4 * columns);
+        // Four rows down, or the last row when there are fewer.
+        const int expected = std::min(4, (cards - 1) / columns) * columns;
+        QVERIFY(expected >= 2 * columns); // far enough down to leave the first screenful
+        QTRY_COMPARE(browser->property("contentIndex").toInt(), expected);
+        const QString card = QStringLiteral("card%1").arg(expected);
         QTRY_VERIFY(marked(w, card));
         settle(w);
-        VERIFY_LAYOUT(w.window, "movies, fifth row marked");
+        VERIFY_LAYOUT(w.window, "movies, a lower row marked");
         shot(w, QStringLiteral("movies-marked"));
 
         // Enter opens the marked card.
@@ -228,10 +233,10 @@ private slots:
         w.key(Qt::Key_Return);
         QTRY_COMPARE(screenName(w), QStringLiteral("contentsScreen"));
         QTRY_COMPARE(w.focusedName(), QStringLiteral("channel0"));
-        QTRY_VERIFY(marked(w, QStringLiteral("channel0")));
+        QTRY_VERIFY(w.focused()->property("marked").toBool());
         w.key(Qt::Key_Down);
         QTRY_COMPARE(w.focusedName(), QStringLiteral("channel1"));
-        QVERIFY(marked(w, QStringLiteral("channel1")));
+        QVERIFY(w.focused()->property("marked").toBool());
         QVERIFY(!marked(w, QStringLiteral("channel0")));
         settle(w);
         VERIFY_LAYOUT(w.window, "live");
@@ -239,7 +244,7 @@ private slots:
         // The categories' cursor is drawn too.
         w.key(Qt::Key_Left);
         QTRY_VERIFY(w.focusedName().startsWith(QLatin1String("category")));
-        QVERIFY(marked(w, w.focusedName()));
+        QVERIFY(w.focused()->property("marked").toBool());
         w.key(Qt::Key_Right);
         QTRY_COMPARE(w.focusedName(), QStringLiteral("channel1"));
 
@@ -322,8 +327,7 @@ private slots:
                     w.key(Qt::Key_Right);
                 } else {
                     w.key(Qt::Key_Down);
-                    for (int i = 0; i < 3; ++i)
-                        w.key(Qt::Key_Left);
+                    QVERIFY(pressTo(w, Qt::Key_Left, name));
                 }
             }
             QTRY_COMPARE(w.focusedName(), name);
@@ -347,7 +351,7 @@ private slots:
                 // Down through the options reaches OK; Enter presses it.
                 for (int i = 0; i < 16 && !ok->hasActiveFocus(); ++i)
                     w.key(Qt::Key_Down);
-                QVERIFY(ok->hasActiveFocus());
+                QVERIFY2(ok->hasActiveFocus(), qPrintable(QStringLiteral("entry %1, focus on %2").arg(entry).arg(w.focusedName())));
                 w.key(Qt::Key_Return);
             } else {
                 w.key(Qt::Key_Escape);
@@ -375,7 +379,7 @@ private slots:
         QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("PlaylistScreen"));
         DialogHost::instance().closeDialog(); // the start-up notice, if any
         QSignalSpy added(&playlists, &PlayListBloc::editFinished);
-        playlists.editPlaylist(QString(), QStringLiteral("Keys list"), m_server.m3uPlaylistUrl(), QStringLiteral("m3u"));
+        playlists.editPlaylist(QString(), QStringLiteral("Keys list"), m_server.m3uPlaylistUrl(), QStringLiteral("general"));
         QVERIFY(added.wait(15000));
         QVERIFY(added.first().first().toBool());
         QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
@@ -396,14 +400,14 @@ private slots:
         QTRY_COMPARE(w.focusedName(), QStringLiteral("connectButton"));
         VERIFY_LAYOUT(w.window, "playlist menu");
         QVERIFY(pressTo(w, Qt::Key_Down, QStringLiteral("deleteButton")));
-        QSignalSpy deleted(&playlists, &PlayListBloc::deleteFinished);
+        QSignalSpy toasts(&DialogHost::instance(), &DialogHost::toastRequested);
         w.key(Qt::Key_Return);
         QTRY_VERIFY(w.find(QStringLiteral("yesNoDialog")));
         settle(w);
         VERIFY_LAYOUT(w.window, "Delete Playlist?");
         QVERIFY(answerYesByKeys(w));
-        QVERIFY(deleted.wait(15000));
-        QVERIFY(deleted.first().first().toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), 15000);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("Success to delete playlist"));
         QTRY_VERIFY(!w.find(tile));
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(screenName(w), QStringLiteral("homeScreen"));

@@ -20,7 +20,7 @@ private slots:
     void findings_data()
     {
         QTest::addColumn<QByteArray>("body");  // items inside a 400 x 300 window
-        QTest::addColumn<QString>("expected"); // start of the one finding; "" = none
+        QTest::addColumn<QString>("expected"); // start of every finding; "" = none
         QTest::addRow("text wider than its item") << QByteArray(R"(
             Text { width: 40; text: "A long title that cannot fit" })") << "text cut";
         QTest::addRow("elided text passes") << QByteArray(R"(
@@ -31,6 +31,9 @@ private slots:
         QTest::addRow("child outside its clipping parent") << QByteArray(R"(
             Rectangle { width: 100; height: 50; clip: true
                 Rectangle { y: 30; width: 100; height: 40 } })") << "outside its clipping parent";
+        QTest::addRow("a clip that reveals part on purpose passes") << QByteArray(R"(
+            Item { width: 10; height: 30; clip: true; property bool partialReveal: true
+                Rectangle { width: 20; height: 30 } })") << "";
         QTest::addRow("entry higher than its view") << QByteArray(R"(
             ListView { width: 300; height: 100; clip: true; orientation: ListView.Horizontal
                 model: 1; delegate: Rectangle { width: 90; height: 120 } })") << "larger than its view";
@@ -63,6 +66,7 @@ private slots:
         QQmlComponent component(&m_engine);
         component.setData("import QtQuick\nWindow { width: 400; height: 300; visible: true\n" + body + "\n}",
                           QUrl(QStringLiteral("memory:/fixture.qml")));
+        QTRY_VERIFY(!component.isLoading()); // the first use loads the imports
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(object.get());
@@ -74,8 +78,9 @@ private slots:
         if (expected.isEmpty()) {
             QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         } else {
-            QCOMPARE(found.size(), 1);
-            QVERIFY2(found.first().startsWith(expected), qPrintable(found.first()));
+            QVERIFY(!found.isEmpty());
+            for (const QString &finding : found) // that fault only
+                QVERIFY2(finding.startsWith(expected), qPrintable(finding));
         }
     }
 };

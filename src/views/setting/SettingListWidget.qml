@@ -41,6 +41,14 @@ FocusScope {
         focus: true
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: true
+        // The list itself may hold the focus (no row focused yet): Down still
+        // walks the rows and then reaches OK.
+        Keys.onDownPressed: {
+            if (currentIndex >= count - 1)
+                okButton.forceActiveFocus()
+            else
+                incrementCurrentIndex()
+        }
         model: root.rows
         delegate: CheckItem {
             required property int index

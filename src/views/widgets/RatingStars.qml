@@ -22,8 +22,10 @@ Row {
             required property int index
             readonly property real fill: Math.max(0, Math.min(1, root.shown - index))
             width: root.starSize
-            height: root.starSize
+            // As high as the glyph's line: the fill clips across, never the star's tips.
+            height: emptyStar.implicitHeight
             Text {
+                id: emptyStar
                 anchors.centerIn: parent
                 text: "\u2605"
                 color: root.emptyColor
@@ -31,6 +33,8 @@ Row {
             }
             Item {
                 objectName: "starFill"
+                // Shows the filled part of the star only, on purpose.
+                readonly property bool partialReveal: true
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
