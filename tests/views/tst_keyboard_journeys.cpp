@@ -166,7 +166,7 @@ private slots:
 
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(screenName(w), QStringLiteral("contentsScreen"));
-        QTRY_VERIFY(marked(w, card));
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("contentColumn")); // the keys are back on the cards
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(screenName(w), QStringLiteral("homeScreen"));
         QTRY_COMPARE(w.focusedName(), QStringLiteral("moviesButton"));
