@@ -707,9 +707,10 @@ void TestService::connectionsPerClient_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("fifth"); // the status of the fifth connection's request
-    QTest::addRow("capped at four") << QStringList{"--max-connections-per-client", "4"} << 429;
+    // Idle connections are kept long: only a close frees a place.
+    QTest::addRow("capped at four") << QStringList{"--max-connections-per-client", "4", "--idle-timeout", "120"} << 429;
     QTest::addRow("a trusted proxy is not capped")
-        << QStringList{"--max-connections-per-client", "4", "--trusted-proxy", "127.0.0.1"} << 200;
+        << QStringList{"--max-connections-per-client", "4", "--trusted-proxy", "127.0.0.1", "--idle-timeout", "120"} << 200;
     QTest::addRow("when all are taken the idlest makes way")
         << QStringList{"--max-connections", "4", "--idle-timeout", "120"} << 200;
 }
@@ -743,8 +744,10 @@ void TestService::connectionsPerClient()
     if (args.contains(QStringLiteral("--max-connections"))) // the one waiting longest was closed for it
         QTRY_COMPARE_WITH_TIMEOUT(held.front()->state(), QAbstractSocket::UnconnectedState, 10000);
     QCOMPARE(ask(QStringLiteral("127.0.0.2")), QList<int>{200});
-    held.front()->disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("127.0.0.1")), QList<int>{200}, 10000);
+    held.front()->abort();
+    // Each ask opens a connection of its own: asked once more after a success
+    // (as QTRY_COMPARE does), it could find the last one not yet closed.
+    QVERIFY(QTest::qWaitFor([&] { return ask(QStringLiteral("127.0.0.1")) == QList<int>{200}; }, 10000));
 }
 
 // Requests as clients send them: several in one write, one across several,
