@@ -138,7 +138,7 @@ struct PlaylistRequest {
     std::string playlistId;
 };
 
-std::optional<PlaylistRequest> authorise(DeviceStore &store, const httplib::Request &req, httplib::Response &res)
+std::optional<PlaylistRequest> authorise(Storage &store, const httplib::Request &req, httplib::Response &res)
 {
     std::string why, deviceId, appType, mac;
     PlaylistRequest out;
@@ -188,14 +188,14 @@ bool playlistFields(const QJsonObject &request, PlaylistFields *out, std::string
     return true;
 }
 
-void storeFailure(httplib::Response &res, DeviceStore::Result result, const DeviceStore &store)
+void storeFailure(httplib::Response &res, Storage::Result result, const Storage &store)
 {
     switch (result) {
-    case DeviceStore::Result::NotFound:
+    case Storage::Result::NotFound:
         return jsonError(res, 404, "no such playlist on this device");
-    case DeviceStore::Result::Protected:
+    case Storage::Result::Protected:
         return jsonError(res, 403, "the playlist is protected");
-    case DeviceStore::Result::Full:
+    case Storage::Result::Full:
         return jsonError(res, 409, "the device already has " + std::to_string(store.maxPlaylistsPerDevice())
                                        + " playlists");
     default:
@@ -205,7 +205,7 @@ void storeFailure(httplib::Response &res, DeviceStore::Result result, const Devi
 
 } // namespace
 
-void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::vector<PlaylistFields> starters,
+void registerProtocolRoutes(httplib::Server &server, Storage &store, std::vector<PlaylistFields> starters,
                             ProtocolLimits limits)
 {
     server.Post("/authenticate", [&store, starters, limits](const httplib::Request &req, httplib::Response &res) {
@@ -271,7 +271,7 @@ void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::ve
             return jsonError(res, 400, why);
 
         Playlist stored;
-        DeviceStore::Result result;
+        Storage::Result result;
         if (request->playlistId.empty()) {
             result = store.addPlaylist(request->device.row, fields, &stored);
         } else {
@@ -281,7 +281,7 @@ void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::ve
             // The player refuses to edit a protected playlist; so does the service.
             result = store.updatePlaylist(request->device.row, id, fields, true, &stored);
         }
-        if (result != DeviceStore::Result::Ok)
+        if (result != Storage::Result::Ok)
             return storeFailure(res, result, store);
         res.set_content(playlistJson(stored), "application/json");
     });
@@ -295,8 +295,8 @@ void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::ve
         long long id = 0;
         if (!parsePlaylistId(request->playlistId, &id))
             return jsonError(res, 400, "\"playlist_id\" must be a playlist id");
-        const DeviceStore::Result result = store.deletePlaylist(request->device.row, id);
-        if (result != DeviceStore::Result::Ok)
+        const Storage::Result result = store.deletePlaylist(request->device.row, id);
+        if (result != Storage::Result::Ok)
             return storeFailure(res, result, store);
         res.set_content(R"({"status":true})", "application/json");
     });

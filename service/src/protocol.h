@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client_address.h"
-#include "device_store.h"
+#include "storage.h"
 #include "rate_limiter.h"
 
 #include <vector>
@@ -25,7 +25,7 @@ struct ProtocolLimits {
     RateLimiter &registrations;
     const TrustedProxies &proxies;
 };
-void registerProtocolRoutes(httplib::Server &server, DeviceStore &store, std::vector<PlaylistFields> starters,
+void registerProtocolRoutes(httplib::Server &server, Storage &store, std::vector<PlaylistFields> starters,
                             ProtocolLimits limits);
 
 } // namespace service

@@ -1,5 +1,6 @@
 #include "service.h"
 
+#include "device_store.h"
 #include "guarded_server.h"
 #include "metrics.h"
 #include "protocol.h"
@@ -13,7 +14,8 @@
 namespace service {
 
 Service::Service(ServiceOptions options)
-    : m_options(std::move(options)), m_store(m_options.databasePath, m_options.maxPlaylistsPerDevice),
+    : m_options(std::move(options)),
+      m_store(std::make_unique<DeviceStore>(m_options.databasePath, m_options.maxPlaylistsPerDevice)),
       m_deviceRequests(m_options.deviceRequests), m_registrations(m_options.registrations)
 {
 }
@@ -22,10 +24,10 @@ Service::~Service() = default;
 
 bool Service::open(std::string *error)
 {
-    if (!m_store.open(error))
+    if (!m_store->open(error))
         return false;
-    m_site = std::make_unique<Site>(m_store, m_options.site);
-    m_readiness = std::make_unique<Readiness>(m_store);
+    m_site = std::make_unique<Site>(*m_store, m_options.site);
+    m_readiness = std::make_unique<Readiness>(*m_store);
     return true;
 }
 
@@ -47,12 +49,12 @@ void Service::registerRoutes(httplib::Server &server)
         }
         res.set_content("ready\n", "text/plain; charset=utf-8");
     });
-    registerProtocolRoutes(server, m_store, m_options.starters,
+    registerProtocolRoutes(server, *m_store, m_options.starters,
                            ProtocolLimits{m_deviceRequests, m_registrations, m_options.site.proxies});
     m_site->registerRoutes(server);
 }
 
-Readiness::Readiness(DeviceStore &store) : m_store(store), m_thread([this] { loop(); }) {}
+Readiness::Readiness(Storage &store) : m_store(store), m_thread([this] { loop(); }) {}
 
 Readiness::~Readiness()
 {

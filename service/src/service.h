@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client_address.h"
-#include "device_store.h"
+#include "storage.h"
 #include "rate_limiter.h"
 #include "site.h"
 
@@ -23,7 +23,7 @@ namespace service {
 // that a store that hangs makes /readyz say so instead of hanging with it.
 class Readiness {
 public:
-    explicit Readiness(DeviceStore &store);
+    explicit Readiness(Storage &store);
     ~Readiness();
     // Empty when the store answered within `limit`, else why not.
     std::string problem(std::chrono::milliseconds limit);
@@ -31,7 +31,7 @@ public:
 private:
     void loop();
 
-    DeviceStore &m_store;
+    Storage &m_store;
     std::mutex m_mutex;
     std::condition_variable m_asked;
     std::condition_variable m_answered;
@@ -64,11 +64,11 @@ public:
     bool open(std::string *error);
     void registerRoutes(httplib::Server &server);
 
-    DeviceStore &store() { return m_store; }
+    Storage &store() { return *m_store; }
 
 private:
     ServiceOptions m_options;
-    DeviceStore m_store;
+    std::unique_ptr<Storage> m_store;
     std::unique_ptr<Site> m_site;
     RateLimiter m_deviceRequests;
     RateLimiter m_registrations;

@@ -65,7 +65,7 @@ void setPageHeaders(httplib::Response &res)
 
 } // namespace
 
-Site::Site(DeviceStore &store, SiteOptions options)
+Site::Site(Storage &store, SiteOptions options)
     : m_store(store), m_options(options), m_attempts(options.attempts), m_signIns(options.signIns),
       m_sessions(options.sessions)
 {
@@ -229,12 +229,12 @@ void Site::add(const httplib::Request &req, httplib::Response &res)
     }
     Playlist stored;
     const auto result = m_store.addPlaylist(v.session->deviceRow, form.fields(), &stored);
-    if (result == DeviceStore::Result::Full) {
+    if (result == Storage::Result::Full) {
         form.errors[""] = site::format(site::text(v.lang, "err_full"), std::to_string(m_store.maxPlaylistsPerDevice()));
         res.status = 409;
         return devicePage(res, v, "", &form);
     }
-    if (result != DeviceStore::Result::Ok)
+    if (result != Storage::Result::Ok)
         return messagePage(res, v, 500, "err_storage");
     redirect(res, "/?done=added");
 }
@@ -258,11 +258,11 @@ std::optional<Playlist> Site::pagePlaylist(const httplib::Request &req, httplib:
     return p;
 }
 
-bool Site::storeFailed(httplib::Response &res, const Visit &v, DeviceStore::Result result)
+bool Site::storeFailed(httplib::Response &res, const Visit &v, Storage::Result result)
 {
-    if (result == DeviceStore::Result::Ok)
+    if (result == Storage::Result::Ok)
         return false;
-    if (result == DeviceStore::Result::NotFound)
+    if (result == Storage::Result::NotFound)
         messagePage(res, v, 404, "err_not_found");
     else
         messagePage(res, v, 500, "err_storage");

@@ -2,7 +2,7 @@
 
 #include "attempt_limiter.h"
 #include "client_address.h"
-#include "device_store.h"
+#include "storage.h"
 #include "rate_limiter.h"
 #include "session_store.h"
 
@@ -38,7 +38,7 @@ struct SiteOptions {
 // "/site.css". Plain HTML forms, no scripts.
 class Site {
 public:
-    Site(DeviceStore &store, SiteOptions options);
+    Site(Storage &store, SiteOptions options);
     void registerRoutes(httplib::Server &server);
 
     // A playlist form as posted, and what was wrong with it.
@@ -78,7 +78,7 @@ private:
     std::optional<Playlist> pagePlaylist(const httplib::Request &req, httplib::Response &res,
                                          const Visit &v);
     // Writes the error page for a store answer other than Ok; true when it did.
-    bool storeFailed(httplib::Response &res, const Visit &v, DeviceStore::Result result);
+    bool storeFailed(httplib::Response &res, const Visit &v, Storage::Result result);
     // The signed-in visit of a page, else a redirect to sign-in is set.
     bool authorisePage(httplib::Response &res, const Visit &v);
 
@@ -90,7 +90,7 @@ private:
     void messagePage(httplib::Response &res, const Visit &v, int status, const char *textKey);
     std::string cookie(const std::string &name, const std::string &value, long maxAge) const;
 
-    DeviceStore &m_store;
+    Storage &m_store;
     SiteOptions m_options;
     AttemptLimiter m_attempts;
     RateLimiter m_signIns;
