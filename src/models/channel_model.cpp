@@ -20,6 +20,7 @@ ChannelPtr ChannelModel::fromJson(const LooseMap &map)
     const LooseValue archive = map.value(QLatin1String("tv_archive"));
     record->tvArchive = archive.kind() == LooseValue::Kind::Int && archive.toInt() == 1;
     record->categoryId = loose::text(map, kRecord, QLatin1String("category_id"), QString());
+    record->number = numberFrom(map.value(QLatin1String("num")));
     record->m3uUrl = loose::utf8Text(map, kRecord, QLatin1String("m3u_url"));
     record->liked = loose::flag(map, kRecord, QLatin1String("liked"));
     record->watched = loose::flag(map, kRecord, QLatin1String("watched"));
@@ -27,6 +28,27 @@ ChannelPtr ChannelModel::fromJson(const LooseMap &map)
     loose::checkText(map, kRecord, QLatin1String("stream_type"));
     loose::checkText(map, kRecord, QLatin1String("added"));
     return record;
+}
+
+int ChannelModel::numberFrom(const LooseValue &value)
+{
+    qint64 n = 0;
+    if (value.kind() == LooseValue::Kind::Int) {
+        n = value.toInt();
+    } else if (value.isString()) {
+        bool ok = false;
+        n = value.toText().trimmed().toLongLong(&ok);
+        if (!ok)
+            n = 0;
+    }
+    return n > 0 && n <= 1000000000 ? int(n) : 0;
+}
+
+void ChannelModel::numberByPosition(ChannelList &channels)
+{
+    for (qsizetype i = 0; i < channels.size(); ++i)
+        if (channels.at(i) && channels.at(i)->number <= 0)
+            channels.at(i)->number = int(i + 1);
 }
 
 ChannelPtr ChannelModel::fromJson(const QVariantMap &map)

@@ -26,6 +26,10 @@ struct ChannelModel {
     QString containerExtension; // "container_extension": text, default "ts"
     bool tvArchive = false;     // "tv_archive": true only for the integer 1
     QString categoryId;         // "category_id": text, default ""
+    // The channel's number as the provider gives it ("num"; M3U: tvg-chno, or
+    // the channel's place in the file); 0 until one is known. It stays the
+    // same whatever order, filter or search shows the channel.
+    int number = 0;
     Utf8Text m3uUrl;            // "m3u_url": text, default ""
     // Set by the M3U parser: the entry's tvg-id (its id in the programme
     // guide) and the HTTP options the playlist asks for; empty otherwise.
@@ -44,6 +48,13 @@ struct ChannelModel {
     static ChannelPtr fromJson(const LooseMap &map);
     static ChannelPtr fromJson(const QVariantMap &map);
     static ChannelPtr fromJson(const QJsonObject &map);
+
+    // A channel number from a provider's text or number: a whole number above
+    // 0, else 0 (unknown). Never fails: a stray value costs only the number.
+    static int numberFrom(const LooseValue &value);
+    // Channels without a number of their own take their place in the list
+    // (from 1), so that every channel has one.
+    static void numberByPosition(ChannelList &channels);
 
     // Moves the texts into `pack` (see TextPack); the values stay the same.
     void packTexts(TextPack &pack);

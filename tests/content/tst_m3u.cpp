@@ -280,6 +280,36 @@ private slots:
         QCOMPARE(QString(episode->m3uUrl), QStringLiteral("http://h/series/2.mkv"));
     }
 
+    // A channel keeps the number the list gives it (tvg-chno), else its place
+    // among the channels of the file; movies in between take no place.
+    void channelNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addRow("places in the file")
+            << QByteArray("#EXTM3U\n#EXTINF:-1,A\nhttp://h/live/1.ts\n#EXTINF:-1,M\nhttp://h/movie/9.mkv\n"
+                          "#EXTINF:-1,B\nhttp://h/live/2.ts\n")
+            << QList<int>{1, 2};
+        QTest::addRow("tvg-chno wins, the rest by place")
+            << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-chno=\"101\",A\nhttp://h/live/1.ts\n"
+                          "#EXTINF:-1,B\nhttp://h/live/2.ts\n#EXTINF:-1 tvg-chno=\"7\" tvg-id=\"c\",C\nhttp://h/live/3.ts\n")
+            << QList<int>{101, 2, 7};
+        QTest::addRow("a number that is not one counts as none")
+            << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-chno=\"x1\",A\nhttp://h/live/1.ts\n"
+                          "#EXTINF:-1 tvg-chno=\"-4\",B\nhttp://h/live/2.ts\n#EXTINF:-1 tvg-chno=\"\",C\nhttp://h/live/3.ts\n")
+            << QList<int>{1, 2, 3};
+    }
+    void channelNumbers()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QList<int>, numbers);
+        const Parsed p = parse(text);
+        QList<int> got;
+        for (const ChannelPtr &c : p.catalogue.channels)
+            got << c->number;
+        QCOMPARE(got, numbers);
+    }
+
     void virtualCategoriesNameTheirSection()
     {
         const Parsed p = parse("#EXTINF:-1 tvg-name=\"A S01E01\",x\nhttp://h/series/1.mp4\n"

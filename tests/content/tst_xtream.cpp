@@ -289,6 +289,20 @@ private slots:
                 QVERIFY2(r.skippedNotes.value(0).startsWith(QStringLiteral("element 0: not JSON")),
                          qPrintable(r.skippedNotes.value(0)));
         }
+    // The provider's "num" is the channel's number, whatever its form; a
+    // channel without one takes its place in the list.
+    void channelNumbers()
+    {
+        const auto r = parseXtreamList(
+            XtreamList::channels,
+            QByteArrayView(R"([{"stream_id":1,"name":"A","num":12},{"stream_id":2,"name":"B","num":"40"},)"
+                           R"({"stream_id":3,"name":"C"},{"stream_id":4,"name":"D","num":{}},{"stream_id":5,"name":"E","num":0}])"),
+            {}, VirtualTitles::forProvider());
+        QCOMPARE(r.skipped, 0); // a stray number costs only the number
+        QList<int> numbers;
+        for (const ChannelPtr &c : r.channels)
+            numbers << c->number;
+        QCOMPARE(numbers, (QList<int>{12, 40, 3, 4, 5}));
     }
 
     // The refresh decision is taken once per load: all six lists come from

@@ -162,7 +162,7 @@ QHash<int, QByteArray> SectionChannelModel::roleNames() const
 {
     return {{ItemIdRole, "itemId"}, {CategoryIdRole, "categoryId"}, {TitleRole, "title"},
             {IconRole, "icon"},     {TvArchiveRole, "tvArchive"},   {LikedRole, "liked"},
-            {WatchedRole, "watched"}};
+            {WatchedRole, "watched"}, {NumberRole, "number"}};
 }
 
 QVariant SectionChannelModel::data(const QModelIndex &index, int role) const
@@ -180,6 +180,7 @@ QVariant SectionChannelModel::data(const QModelIndex &index, int role) const
     case TvArchiveRole: return c->tvArchive;
     case LikedRole: return c->liked;
     case WatchedRole: return c->watched;
+    case NumberRole: return c->number;
     default: return {};
     }
 }

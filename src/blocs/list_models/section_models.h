@@ -108,6 +108,7 @@ public:
         TvArchiveRole,
         LikedRole,
         WatchedRole,
+        NumberRole,
     };
 
     explicit SectionChannelModel(QObject *parent = nullptr);

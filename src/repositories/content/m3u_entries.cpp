@@ -404,6 +404,8 @@ void EntryReader<Ch>::channel(const QString &id, View<Ch> name, View<Ch> logo, V
     record->m3uUrl = utf8(address);
     if (!guideId.empty())
         record->epgChannelId = packed(guideId);
+    if (const View<Ch> number = line.value(EntryLine<Ch>::TvgChno); !number.empty())
+        record->number = ChannelModel::numberFrom(LooseValue::text(toQString(number)));
     record->streamOptions = sharedOptions();
     record->catchup = catchupOf(line);
     record->tvArchive = record->catchup && record->catchup->mode != M3uCatchup::Mode::none;

@@ -120,6 +120,7 @@ Catalogue parse(View<Ch> text, const CatalogueMarks &marks, const VirtualTitles 
     out.movies.squeeze();
     out.series.squeeze();
     out.channels.squeeze();
+    ChannelModel::numberByPosition(out.channels);
     M3uParseStats total = first.stats();
     const M3uParseStats &more = second.stats();
     total.entries += more.entries;

@@ -46,6 +46,7 @@ struct Words {
     static constexpr auto logo = lit<Ch>("tvg-logo");
     static constexpr auto group = lit<Ch>("group-title");
     static constexpr auto tvgId = lit<Ch>("tvg-id");
+    static constexpr auto tvgChno = lit<Ch>("tvg-chno");
     static constexpr auto httpUserAgent = lit<Ch>("http-user-agent");
     static constexpr auto userAgent = lit<Ch>("user-agent");
     static constexpr auto httpReferrer = lit<Ch>("http-referrer");
@@ -185,7 +186,7 @@ template <typename Ch>
 class EntryLine {
 public:
     enum Key {
-        Name, Logo, Group, TvgId, HttpUserAgent, UserAgent, HttpReferrer, HttpReferer,
+        Name, Logo, Group, TvgId, TvgChno, HttpUserAgent, UserAgent, HttpReferrer, HttpReferer,
         // Catch-up and guide shift; their names are matched in any case.
         Catchup, CatchupType, CatchupSource, CatchupDays, CatchupCorrection, Timeshift, TvgRec,
         TvgShift, Keys
@@ -263,7 +264,11 @@ private:
         switch (key.size()) {
         case 6: return key == W::tvgId.view() ? TvgId : -1;
         case 7: return equalsLower(key, "catchup") ? Catchup : equalsLower(key, "tvg-rec") ? TvgRec : -1;
-        case 8: return key == W::name.view() ? Name : key == W::logo.view() ? Logo : -1;
+        case 8:
+            return key == W::name.view()      ? Name
+                   : key == W::logo.view()    ? Logo
+                   : key == W::tvgChno.view() ? TvgChno
+                                              : -1;
         case 9:
             return equalsLower(key, "timeshift") ? Timeshift
                    : equalsLower(key, "tvg-shift") ? TvgShift : -1;

@@ -484,6 +484,7 @@ XtreamListResult parse(XtreamList which, const Ch *s, std::size_t n,
     result.built = true;
     result.contents.squeeze();
     result.channels.squeeze();
+    ChannelModel::numberByPosition(result.channels);
     addVirtualCategoriesOf(which, result, titles);
     return result;
 }
