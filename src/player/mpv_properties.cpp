@@ -1,5 +1,6 @@
 #include "player/mpv_properties.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <clocale>
@@ -82,7 +83,19 @@ PlayerTrack trackOf(const mpv_node_list &map, QString *type)
             track.title = nodeString(value);
         else if (qstrcmp(key, "lang") == 0)
             track.language = nodeString(value);
+        else if (value.format == MPV_FORMAT_FLAG && qstrcmp(key, "forced") == 0)
+            track.forced = value.u.flag;
+        else if (value.format == MPV_FORMAT_FLAG && qstrcmp(key, "default") == 0)
+            track.isDefault = value.u.flag;
+        // Newer engines tell it; older ones leave it to the title (below).
+        else if (value.format == MPV_FORMAT_FLAG && qstrcmp(key, "hearing-impaired") == 0)
+            track.hearingImpaired = value.u.flag;
     }
+    // Files made before the mark existed say so in the title.
+    static const QRegularExpression sdh(QStringLiteral("\\b(SDH|CC|hearing[ -]impaired)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (!track.hearingImpaired && sdh.match(track.title).hasMatch())
+        track.hearingImpaired = true;
     return track;
 }
 

@@ -18,15 +18,8 @@ QVariantMap choiceToMap(const TrackChoice &choice)
         return {};
     QVariantList tracks;
     for (const PlayerTrack &t : choice.offered) {
-        QString label;
-        if (t.id == QLatin1String("no"))
-            label = UtilRepository::getText(QStringLiteral("off"), QStringLiteral("Off"));
-        else if (t.id == QLatin1String("auto"))
-            label = UtilRepository::getText(QStringLiteral("auto"), QStringLiteral("Auto"));
-        else
-            label = t.language;
         tracks.append(QVariantMap{{QStringLiteral("id"), t.id},
-                                  {QStringLiteral("label"), label.toUpper()},
+                                  {QStringLiteral("label"), PlayerControls::trackLabel(t)},
                                   {QStringLiteral("title"), t.title},
                                   {QStringLiteral("language"), t.language}});
     }
@@ -40,6 +33,56 @@ QVariantMap choiceToMap(const TrackChoice &choice)
 } // namespace
 
 PlayerControls::PlayerControls(QObject *parent) : QObject(parent) {}
+
+QString PlayerControls::languageName(const QString &code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || trimmed.compare(QLatin1String("und"), Qt::CaseInsensitive) == 0)
+        return {};
+    // Files carry ISO 639 codes of two or three letters, either form of the
+    // three-letter ones ("fre" and "fra").
+    const QLocale::Language language = QLocale::codeToLanguage(trimmed);
+    if (language == QLocale::AnyLanguage || language == QLocale::C)
+        return trimmed.toUpper(); // nothing better is known
+    const QString shortCode = QLocale::languageToCode(language, QLocale::ISO639Part1);
+    const QString key = QStringLiteral("language_")
+                        + (shortCode.isEmpty() ? QLocale::languageToCode(language) : shortCode);
+    return UtilRepository::getText(key, QLocale::languageToString(language));
+}
+
+QString PlayerControls::trackLabel(const PlayerTrack &track)
+{
+    if (track.id == QLatin1String("no"))
+        return UtilRepository::getText(QStringLiteral("off"), QStringLiteral("Off"));
+    if (track.id == QLatin1String("auto"))
+        return UtilRepository::getText(QStringLiteral("auto"), QStringLiteral("Auto"));
+    const QString name = languageName(track.language);
+    const QString title = track.title.trimmed();
+    QString label;
+    if (title.isEmpty()) {
+        label = name;
+    } else if (name.isEmpty() || title.contains(name, Qt::CaseInsensitive)) {
+        label = title; // "English SDH" says it all
+    } else {
+        // A title that only names the language in its own tongue adds nothing.
+        const QLocale::Language language = QLocale::codeToLanguage(track.language.trimmed());
+        const bool ownName = language != QLocale::AnyLanguage
+                             && title.compare(QLocale(language).nativeLanguageName(), Qt::CaseInsensitive) == 0;
+        label = ownName ? name : name + QStringLiteral(" \u2013 ") + title;
+    }
+    if (label.isEmpty())
+        label = UtilRepository::getText(QStringLiteral("track"), QStringLiteral("Track %1")).arg(track.id);
+    QStringList marks;
+    if (track.forced)
+        marks << UtilRepository::getText(QStringLiteral("track_forced"), QStringLiteral("Forced"));
+    if (track.hearingImpaired)
+        marks << UtilRepository::getText(QStringLiteral("track_hearing_impaired"), QStringLiteral("Hearing impaired"));
+    if (track.isDefault)
+        marks << UtilRepository::getText(QStringLiteral("track_default"), QStringLiteral("Default"));
+    if (!marks.isEmpty())
+        label += QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return label;
+}
 
 void PlayerControls::volumUp(MpvPlayer *player) const
 {

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 class MpvPlayer;
+struct PlayerTrack;
 
 // What the control bar and the player screens ask of the program, exposed to
 // QML as the singleton PlayerControls. The rules themselves live in
@@ -26,6 +27,13 @@ public:
     // tracks: [{id, label}]}.
     Q_INVOKABLE QVariantMap setSubtitle(MpvPlayer *player) const;
     Q_INVOKABLE QVariantMap setAutioTrack(MpvPlayer *player) const;
+    // A track's row in the dialog: its language's name in the interface
+    // language, its title where that says more, then its marks (forced,
+    // hearing impaired, default). "Off" and "Auto" for the pseudo tracks.
+    static QString trackLabel(const PlayerTrack &track);
+    // The name of an ISO 639 language code in the interface language (the
+    // word table, else English); the code itself when it is not a language.
+    static QString languageName(const QString &code);
 
     // Subtitle style of the core settings: {enabled, size, color, backgroundColor}.
     Q_INVOKABLE QVariantMap subtitleStyle() const;

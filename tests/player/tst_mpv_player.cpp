@@ -214,16 +214,16 @@ private slots:
         QVariantMap choice = controls.setSubtitle(&player);
         QStringList labels;
         for (const QVariant &t : choice.value(QStringLiteral("tracks")).toList())
-            labels << t.toMap().value(QStringLiteral("label")).toString();
-        QCOMPARE(labels, (QStringList{"AUTO", "OFF", "ENG", "FRE"}));
+            labels << t.toMap().value(QStringLiteral("label")).toString().section(QStringLiteral(" ("), 0, 0);
+        // Every track, the two English ones included.
+        QCOMPARE(labels, (QStringList{"Auto", "Off", "English", "English", "French"}));
         QCOMPARE(choice.value(QStringLiteral("width")).toInt(), 400);
-        QCOMPARE(choice.value(QStringLiteral("height")).toInt(), 400);
+        QCOMPARE(choice.value(QStringLiteral("height")).toInt(), 450);
 
         // The dialog opened right after a choice preselects that choice, and
-        // still does once the engine has taken it. The second English track
-        // is not offered: nothing is preselected.
+        // still does once the engine has taken it.
         const QList<std::pair<QString, int>> choices{
-            {subs.at(3).id, -1}, {subs.at(4).id, 3}, {QStringLiteral("no"), 1}, {subs.at(2).id, 2}};
+            {subs.at(3).id, 3}, {subs.at(4).id, 4}, {QStringLiteral("no"), 1}, {subs.at(2).id, 2}};
         for (const auto &[id, preselected] : choices) {
             player.selectSubtitleTrack(id);
             QCOMPARE(controls.setSubtitle(&player).value(QStringLiteral("preselected")).toInt(), preselected);

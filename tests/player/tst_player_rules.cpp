@@ -21,6 +21,7 @@ QStringList ids(const QList<PlayerTrack> &tracks)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<PlayerTrack>)
+Q_DECLARE_METATYPE(PlayerTrack)
 
 class TestPlayerRules : public QObject {
     Q_OBJECT
@@ -30,18 +31,89 @@ private slots:
         QTest::addColumn<QList<PlayerTrack>>("tracks");
         QTest::addColumn<QStringList>("offered");
         const auto a = track("auto"), n = track("no");
-        QTest::addRow("eng eng fre") << QList<PlayerTrack>{a, n, track("3", "eng"), track("4", "eng"), track("5", "fre")}
-                                     << QStringList{"auto", "no", "3", "5"};
-        QTest::addRow("track without language is never offered")
-            << QList<PlayerTrack>{a, n, track("1"), track("2", "ger")} << QStringList{"auto", "no", "2"};
-        QTest::addRow("pseudo tracks listed twice") << QList<PlayerTrack>{a, n, a, n, track("1", "eng")}
-                                                    << QStringList{"auto", "no", "1"};
+        QTest::addRow("two tracks of one language are both offered")
+            << QList<PlayerTrack>{a, n, track("3", "eng"), track("4", "eng"), track("5", "fre")}
+            << QStringList{"auto", "no", "3", "4", "5"};
+        QTest::addRow("a track without language is offered")
+            << QList<PlayerTrack>{a, n, track("1"), track("2", "ger")} << QStringList{"auto", "no", "1", "2"};
+        QTest::addRow("tracks listed twice are offered once")
+            << QList<PlayerTrack>{a, n, a, n, track("1", "eng"), track("1", "eng")}
+            << QStringList{"auto", "no", "1"};
     }
     void offeredTracks()
     {
         QFETCH(QList<PlayerTrack>, tracks);
         QFETCH(QStringList, offered);
         QCOMPARE(ids(PlayerRepository::offeredTracks(tracks)), offered);
+    }
+
+    // Rows read as a user would name the track: the language in words, the
+    // title where it says more, the file's marks; a code only when that is
+    // all there is.
+    void trackLabels_data()
+    {
+        QTest::addColumn<PlayerTrack>("track");
+        QTest::addColumn<QString>("label");
+        auto with = [](QString lang, QString title, bool forced = false, bool def = false, bool hi = false) {
+            PlayerTrack t{QStringLiteral("3"), title, lang};
+            t.forced = forced;
+            t.isDefault = def;
+            t.hearingImpaired = hi;
+            return t;
+        };
+        QTest::addRow("pseudo off") << track("no") << "Off";
+        QTest::addRow("pseudo auto") << track("auto") << "Auto";
+        QTest::addRow("three-letter code") << with("eng", {}) << "English";
+        QTest::addRow("both forms of French") << with("fra", {}) << "French";
+        QTest::addRow("title naming the language") << with("eng", "English", false, true) << "English (Default)";
+        QTest::addRow("title in the language's own tongue") << with("fre", "Fran\u00e7ais") << "French";
+        QTest::addRow("title saying more") << with("eng", "English SDH", false, false, true)
+                                           << "English SDH (Hearing impaired)";
+        QTest::addRow("title beside the language") << with("ger", "Commentary") << "German \u2013 Commentary";
+        QTest::addRow("forced") << with("spa", {}, true) << "Spanish (Forced)";
+        QTest::addRow("unknown code") << with("qqx", {}) << "QQX";
+        QTest::addRow("nothing known") << with({}, {}) << "Track 3";
+        QTest::addRow("title only") << with("und", "Director") << "Director";
+    }
+    void trackLabels()
+    {
+        QFETCH(PlayerTrack, track);
+        QFETCH(QString, label);
+        QCOMPARE(PlayerControls::trackLabel(track), label);
+    }
+
+    void episodTags_data()
+    {
+        QTest::addColumn<QString>("season");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("tag");
+        QTest::addRow("padded") << "1" << 2 << "Pilot" << "S01E03 Pilot";
+        QTest::addRow("two digits") << "12" << 9 << "Finale" << "S12E10 Finale";
+        QTest::addRow("title already tagged") << "1" << 0 << "Show S01E01" << "Show S01E01";
+    }
+    void episodTags()
+    {
+        QFETCH(QString, season);
+        QFETCH(int, index);
+        QFETCH(QString, title);
+        QFETCH(QString, tag);
+        QCOMPARE(PlayerScreenController::episodTag(season, index, title), tag);
+    }
+
+    void resumeClock_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("over an hour") << qint64(3735) << "1:02:15";
+        QTest::addRow("under an hour") << qint64(135) << "2:15";
+        QTest::addRow("start") << qint64(0) << "0:00";
+    }
+    void resumeClock()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(PlayerScreenController::clockDuration(seconds), text);
     }
 
     void choiceOfPseudoTracksOnlyIsEmpty()

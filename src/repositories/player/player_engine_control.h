@@ -15,11 +15,17 @@ struct PlayerTrack {
     QString id;
     QString title;
     QString language;
+    // The file's marks for the track.
+    bool forced = false;
+    bool isDefault = false;
+    bool hearingImpaired = false;
 
     bool isPseudo() const { return id == QLatin1String("auto") || id == QLatin1String("no"); }
     friend bool operator==(const PlayerTrack &a, const PlayerTrack &b)
     {
-        return a.id == b.id && a.title == b.title && a.language == b.language;
+        return a.id == b.id && a.title == b.title && a.language == b.language
+               && a.forced == b.forced && a.isDefault == b.isDefault
+               && a.hearingImpaired == b.hearingImpaired;
     }
 };
 

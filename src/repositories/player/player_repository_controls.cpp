@@ -66,24 +66,13 @@ void PlayerRepository::seekPreview(PlayerEngineControl &engine) const
 
 QList<PlayerTrack> PlayerRepository::offeredTracks(const QList<PlayerTrack> &tracks)
 {
+    // Every track the engine has, each once: two tracks of one language (a
+    // plain and a hearing-impaired English) are both choices.
     QList<PlayerTrack> offered;
     QSet<QString> ids;
-    QSet<QString> languages;
     for (const PlayerTrack &t : tracks) {
-        if (t.isPseudo()) {
-            if (!ids.contains(t.id)) {
-                ids.insert(t.id);
-                offered.append(t);
-            }
+        if (t.id.isEmpty() || ids.contains(t.id))
             continue;
-        }
-        // Only the first track of each language is offered. The pseudo tracks
-        // count as "no language", so a real track without one never shows.
-        const bool noLanguageTaken = std::any_of(offered.cbegin(), offered.cend(),
-                                                 [](const PlayerTrack &o) { return o.language.isEmpty(); });
-        if (t.language.isEmpty() ? noLanguageTaken : languages.contains(t.language))
-            continue;
-        languages.insert(t.language);
         ids.insert(t.id);
         offered.append(t);
     }
