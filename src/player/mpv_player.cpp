@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QRunnable>
 
+#include <utility>
+
 #include "platform/screen_saver.h"
 #include "player/mpv_core.h"
 #include "player/mpv_names.h"
@@ -145,8 +147,9 @@ void MpvPlayer::sendLoad()
         return;
     }
     const QByteArray url = m_medias.at(m_mediaIndex).toUtf8();
-    setPlayingParts(m_fileLoaded, false);
-    setPropertyAsync(MpvNames::pause, QStringLiteral("no"));
+    const bool paused = std::exchange(m_startPaused, false);
+    setPlayingParts(m_fileLoaded, paused);
+    setPropertyAsync(MpvNames::pause, paused ? QStringLiteral("yes") : QStringLiteral("no"));
     readAfterChange(P::pause);
     const quint64 token = P::kLoadTokenBase + quint64(m_openSerial);
     if (m_openOptions.isEmpty()) {
@@ -386,6 +389,16 @@ void MpvPlayer::setViewHeight(double height)
     applySubtitleGeometry();
 }
 
+void MpvPlayer::setSubtitleLift(double lift)
+{
+    lift = std::max(0.0, lift);
+    if (qFuzzyCompare(lift + 1, m_subLift + 1))
+        return;
+    m_subLift = lift;
+    applySubtitleGeometry();
+    emit subtitleLiftChanged();
+}
+
 void MpvPlayer::applySubtitleGeometry()
 {
     if (!m_core)
@@ -397,7 +410,8 @@ void MpvPlayer::applySubtitleGeometry()
     mpv_set_property_async(h, 0, MpvNames::subFontSize, MPV_FORMAT_DOUBLE, &fontSize);
     int64_t marginX = qRound64(m_subMarginX * scale);
     mpv_set_property_async(h, 0, MpvNames::subMarginX, MPV_FORMAT_INT64, &marginX);
-    int64_t marginY = qRound64(m_subMarginBottom * scale);
+    int64_t marginY = qRound64((m_subMarginBottom + m_subLift) * scale);
+    m_subMarginYApplied = marginY;
     mpv_set_property_async(h, 0, MpvNames::subMarginY, MPV_FORMAT_INT64, &marginY);
 }
 

@@ -48,6 +48,9 @@ class MpvPlayer : public QObject, public PlayerEngineControl {
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool released READ isReleased NOTIFY releasedChanged)
     Q_PROPERTY(int framesRendered READ framesRendered NOTIFY framesRenderedChanged)
+    // Extra room under the subtitles in logical pixels, on top of the bottom
+    // margin: the control bar lifts them while it is shown.
+    Q_PROPERTY(double subtitleLift READ subtitleLift WRITE setSubtitleLift NOTIFY subtitleLiftChanged)
 public:
     explicit MpvPlayer(QObject *parent = nullptr);
     ~MpvPlayer() override;
@@ -59,6 +62,9 @@ public:
     // `options` (user agent, referrer, headers) apply to this opening only.
     QCoro::Task<bool> open(QStringList medias, int index = 0, StreamOptions options = {});
     Q_INVOKABLE void openMedia(const QStringList &medias, int index = 0);
+    // The next opening loads its media paused instead of playing it at once
+    // (a question comes first); applies to that one opening only.
+    void setStartPaused(bool paused) { m_startPaused = paused; }
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();
     Q_INVOKABLE void playOrPause();
@@ -80,6 +86,10 @@ public:
     // Height in logical pixels of the view now showing the video; subtitle
     // sizes are given in logical pixels and mpv's are relative to 720 lines.
     void setViewHeight(double height);
+    double subtitleLift() const { return m_subLift; }
+    void setSubtitleLift(double lift);
+    // The bottom margin the engine was last given, in its 720-line units.
+    qint64 subtitleMarginY() const { return m_subMarginYApplied; }
 
     // --- state -----------------------------------------------------------
     bool playing() const { return m_fileLoaded && !m_paused; }
@@ -132,6 +142,7 @@ signals:
     void errorOccurred(const QString &message);
     void releasedChanged();
     void framesRenderedChanged();
+    void subtitleLiftChanged();
     void firstFrameRendered();
     void fileLoaded();
     // The media ended (also a live stream whose server stopped sending).
@@ -185,6 +196,7 @@ private:
     int m_openSerial = 0;
     bool m_openPending = false;   // an opening waits for its result
     bool m_loadWaiting = false;   // waits for the render context
+    bool m_startPaused = false;   // the next load starts paused
     qint64 m_openEntryId = -1;
     qint64 m_currentEntryId = -1;
 
@@ -213,6 +225,8 @@ private:
     double m_subMarginX = 20.0;
     double m_subMarginBottom = 20.0;
     double m_viewHeight = 720.0;
+    double m_subLift = 0.0;
+    qint64 m_subMarginYApplied = -1;
 };
 
 // Opens `address` on `player` (with the playlist's HTTP options, if any) and,

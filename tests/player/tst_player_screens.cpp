@@ -71,12 +71,20 @@ private slots:
         screen.startMovie(movie);
         QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 20000);
         QCOMPARE(questions.first().at(1).toString(), QStringLiteral("Resume"));
-        QVERIFY(screen.player()->position() >= 2.0);
+        // Asked before anything plays: the movie waits at its start.
+        QVERIFY(screen.resumePending());
+        QVERIFY(!screen.player()->playing());
+        QVERIFY(screen.player()->position() < 1.0);
         const qint64 duration = qint64(screen.player()->duration());
+        QVERIFY(duration > 0);
         const qint64 target = resume.first().at(0).toLongLong();
         QCOMPARE(target, qint64(duration * 0.40));
+        QCOMPARE(questions.first().at(2).toString(),
+                 QStringLiteral("Resume from %1?").arg(PlayerScreenController::clockDuration(target)));
         DialogHost::instance().answerYesNo(questions.first().at(0).toInt(), true);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(screen.player()->position() - target) < 3, 10000);
+        QTRY_VERIFY(screen.player()->playing());
+        QVERIFY(!screen.resumePending());
         QTest::qWait(500);
         QCOMPARE(questions.size(), 1); // asked once per item
 

@@ -1,8 +1,10 @@
 #include "views/app/app_bridge.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QScreen>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QWindow>
@@ -175,13 +177,32 @@ void AppBridge::setFullScreen(bool on)
     if (on) {
         // The window is not resizable by the user; lift the fixed size for the
         // full-screen video and put it back afterwards.
+        m_normalGeometry = m_window->geometry();
         m_window->setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
+        // Without a window manager to honour the full-screen state (a kiosk
+        // session, a bare X server) the window still has to cover the screen.
+        if (QScreen *screen = m_window->screen())
+            m_window->setGeometry(screen->geometry());
         m_window->showFullScreen();
     } else {
         m_window->showNormal();
-        m_window->resize(1280, 720);
         m_window->setMaximumSize(QSize(1280, 720));
+        if (m_normalGeometry.isValid())
+            m_window->setGeometry(m_normalGeometry);
+        else
+            m_window->resize(1280, 720);
     }
+}
+
+void AppBridge::setPointerHidden(bool hidden)
+{
+    if (hidden == m_pointerHidden)
+        return;
+    m_pointerHidden = hidden;
+    if (hidden)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void AppBridge::exitApp()

@@ -83,6 +83,10 @@ public:
     Q_INVOKABLE void openUrl(const QString &url) const;
     // Switches the window between full screen and its normal 1280 x 720 size.
     Q_INVOKABLE void setFullScreen(bool on);
+    // Hides the pointer over the whole program (a full-screen player whose
+    // controls went away) or shows it again; at once, without a pointer move.
+    Q_INVOKABLE void setPointerHidden(bool hidden);
+    bool pointerHidden() const { return m_pointerHidden; }
     // Ends the program with status 0 (or only signals it, see exitOnRequest).
     Q_INVOKABLE void exitApp();
 
@@ -124,5 +128,7 @@ private:
     QString m_playlistName;
     bool m_exitOnRequest = true;
     bool m_testMode = false;
+    bool m_pointerHidden = false;
+    QRect m_normalGeometry; // where the window was before full screen
     QPointer<QQuickWindow> m_window;
 };

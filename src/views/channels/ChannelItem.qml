@@ -1,7 +1,7 @@
 import QtQuick
 import Vantiro
 
-// One channel row: its number in the list as shown, the logo, a clock when
+// One channel row: its number (the same in every order and filter), the logo, a clock when
 // the channel keeps an archive, the title and a star when it is a favourite.
 Item {
     id: root

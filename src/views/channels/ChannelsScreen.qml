@@ -158,6 +158,7 @@ FocusScope {
             canSkipPrevious: ctl.channelIndex > 0
             canSkipNext: ctl.channelIndex < ctl.channels.count - 1
             onSkip: (next) => ctl.skip(next)
+            onNumberEntered: (number) => ctl.jumpToNumber(number)
         }
     }
 
@@ -289,7 +290,7 @@ FocusScope {
                     required property var model
                     objectName: "channel" + index
                     width: channelList.width
-                    number: index + 1
+                    number: model.number
                     title: model.title
                     icon: model.icon
                     tvArchive: model.tvArchive

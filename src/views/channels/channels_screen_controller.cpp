@@ -6,6 +6,7 @@
 #include "blocs/content/content_bloc.h"
 #include "player/mpv_player.h"
 #include "repositories/storage/storage_repository.h"
+#include "shared/navigation/dialog_host.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "views/app/my_app.h"
@@ -322,16 +323,55 @@ void ChannelsScreenController::skip(bool next)
         target = row < count - 1 ? row + 1 : -1;
     else
         target = row > 0 ? row - 1 : -1;
-    const ChannelPtr channel = m_channels.at(target);
+    moveTo(target);
+}
+
+void ChannelsScreenController::moveTo(int row)
+{
+    const ChannelPtr channel = m_channels.at(row);
     if (!channel)
         return;
     if (channelNeedsPin(channel->id)) {
         emit channelPinRequested(channel->id, true);
         return;
     }
-    selectChannel(channel, target);
+    selectChannel(channel, row);
     if (m_bloc)
         m_bloc->watched(ContentsType::channel, channel->id);
+}
+
+int ChannelsScreenController::rowOfNumber(int number) const
+{
+    const int count = m_channels.rowCount();
+    for (int row = 0; row < count; ++row)
+        if (const ChannelPtr channel = m_channels.at(row); channel && channel->number == number)
+            return row;
+    return -1;
+}
+
+bool ChannelsScreenController::jumpToNumber(int number)
+{
+    int row = number > 0 ? rowOfNumber(number) : -1;
+    if (row < 0 && number > 0) {
+        // Not in this category (or this search): All lists every channel.
+        const int all = m_categories.rowOf(QStringLiteral("all"));
+        if (all >= 0 && m_categoryId != QLatin1String("all")) {
+            m_categoryId = QStringLiteral("all");
+            if (m_bloc)
+                m_bloc->selectChannel(true, all, m_categoryId);
+            rebuild();
+            row = rowOfNumber(number);
+        }
+    }
+    if (row < 0) {
+        DialogHost::instance().showToast(
+            UtilRepository::getText(QStringLiteral("no_channel_number"), QStringLiteral("No channel %1"))
+                .arg(number));
+        return false;
+    }
+    if (row != channelIndex())
+        moveTo(row);
+    return true;
 }
 
 void ChannelsScreenController::selectChannel(const ChannelPtr &channel, int row)

@@ -101,6 +101,10 @@ public:
     Q_INVOKABLE void unlockChannel(const QString &id, bool skipped);
     // Next (true) or previous channel of the list as shown; no wrap-around.
     Q_INVOKABLE void skip(bool next);
+    // The channel with that number (typed in the full view) becomes the
+    // preview's channel; one outside the list as shown is looked for in All.
+    // False, with a notice, when no channel has the number.
+    Q_INVOKABLE bool jumpToNumber(int number);
     Q_INVOKABLE void toggleFavorite();
     // Whether playing the channel with that id must ask for the PIN.
     Q_INVOKABLE bool channelNeedsPin(const QString &id) const;
@@ -142,6 +146,10 @@ private:
     void onMarked(int type, const QString &id);
     void selectCategory(int row);
     void selectChannel(const ChannelPtr &channel, int row);
+    // Makes the channel at `row` the preview's channel as Skip does: asks for
+    // the PIN where needed and records the view.
+    void moveTo(int row);
+    int rowOfNumber(int number) const;
     QCoro::Task<> loadGuide(ChannelPtr channel);
     bool categoryNeedsPin(const CategoryPtr &category) const;
     void setStatus(Status status);

@@ -19,6 +19,8 @@ FocusScope {
     property bool canSkipNext: false
     signal back()
     signal skip(bool next)
+    // Live: a channel number typed on the keys.
+    signal numberEntered(int number)
 
     readonly property alias controller: controller
     readonly property MpvPlayer engine: controller.player
@@ -55,6 +57,7 @@ FocusScope {
         selectedProgramIndex: controller.selectedProgramIndex
         onBack: root.back()
         onSkip: (next) => controller.skip(next)
+        onChannelNumberEntered: (number) => root.numberEntered(number)
         onFirstShown: {
             if (controller.channelId !== "")
                 App.bloc("ContentBloc").watched(controller.contentKind, controller.channelId)

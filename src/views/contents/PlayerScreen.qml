@@ -25,11 +25,18 @@ FocusScope {
         anchors.fill: parent
         player: controller.player
     }
+    // Nothing of the item shows until the resume question is answered.
+    Rectangle {
+        objectName: "resumeCover"
+        anchors.fill: parent
+        color: Ui.videoBackground
+        visible: controller.resumePending
+    }
 
     PlayerControlBar {
         id: bar
         anchors.fill: parent
-        focus: !controller.episodeListShown
+        focus: !controller.episodeListShown && !controller.nextCardShown
         player: controller.player
         contentKind: controller.contentKind
         item: controller.item
@@ -59,6 +66,100 @@ FocusScope {
         function onEpisodeListShownChanged() {
             if (!controller.episodeListShown)
                 bar.forceActiveFocus()
+        }
+        function onNextCardChanged() {
+            if (controller.nextCardShown)
+                playNow.forceActiveFocus()
+            else if (!controller.episodeListShown)
+                bar.forceActiveFocus()
+        }
+    }
+
+    // At the end of an episode: the next one, counting down over the last frame.
+    FocusScope {
+        id: nextCard
+        objectName: "nextEpisodeCard"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: Ui.isFullScreen ? 60 : 40
+        width: Ui.isFullScreen ? 560 : 440
+        height: cardColumn.implicitHeight + 40
+        visible: controller.nextCardShown
+        focus: controller.nextCardShown
+
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Escape) {
+                event.accepted = true
+                controller.dismissNext()
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: Ui.controlShade
+            border.color: Ui.amber
+            border.width: 1
+        }
+        Column {
+            id: cardColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 20
+            spacing: 12
+            Text {
+                objectName: "nextTitle"
+                width: parent.width
+                text: controller.nextTitle
+                color: Ui.textColor
+                elide: Text.ElideRight
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                font: Ui.style(Ui.titleLarge, Ui.isFullScreen ? 24 : 20)
+            }
+            Text {
+                objectName: "nextCountdown"
+                text: Ui.getText("next_episode_in", "Starts in %1 s").arg(controller.nextCountdown)
+                color: Ui.textColor
+                font: Ui.style(Ui.bodyMedium, Ui.isFullScreen ? 18 : 15)
+            }
+            Rectangle {
+                width: parent.width
+                height: 4
+                radius: 2
+                color: Ui.seekTrack
+                Rectangle {
+                    width: parent.width * Math.max(0, Math.min(1, controller.nextCountdown / 10))
+                    height: parent.height
+                    radius: parent.radius
+                    color: Ui.amber
+                    Behavior on width { NumberAnimation { duration: 900 } }
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 10
+                NormalBtn {
+                    id: playNow
+                    objectName: "playNextButton"
+                    keyboard: true
+                    buttonWidth: 150
+                    label: Ui.getText("play_now", "Play now")
+                    onClicked: controller.playNext()
+                    KeyNavigation.right: stay
+                }
+                NormalBtn {
+                    id: stay
+                    objectName: "stayButton"
+                    keyboard: true
+                    buttonWidth: 150
+                    fillColor: Ui.buttonFill
+                    label: Ui.getText("stay", "Stay")
+                    onClicked: controller.dismissNext()
+                    KeyNavigation.left: playNow
+                }
+            }
         }
     }
 

@@ -1,5 +1,7 @@
 #include "views/contents/player_screen_controller.h"
 
+#include <QRegularExpression>
+
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "blocs/episods/episods_bloc.h"
@@ -24,8 +26,15 @@ PlayerScreenController::PlayerScreenController(QObject *parent)
       // Built while its screen is being pushed: the top screen is ours.
       m_screenKey(Navigator::instance().currentKey())
 {
-    connect(m_player, &MpvPlayer::positionChanged, this, &PlayerScreenController::onPosition);
     connect(this, &PlayerScreenController::itemChanged, this, &PlayerScreenController::publishNowPlaying);
+    connect(m_player, &MpvPlayer::endOfFile, this, &PlayerScreenController::onEndOfFile);
+    m_nextTick.setInterval(1000);
+    connect(&m_nextTick, &QTimer::timeout, this, [this] {
+        if (--m_nextLeft <= 0)
+            playNext();
+        else
+            emit nextCountdownChanged();
+    });
     // Subtitle style: read once, when the screen opens; margin 20 all round.
     PlayerControls().applySubtitleStyle(m_player, 20, 20, 20, 20);
 }
@@ -51,6 +60,16 @@ std::optional<double> PlayerScreenController::saveFraction(qint64 positionSecs, 
 qint64 PlayerScreenController::resumeTarget(qint64 durationSecs, double progress)
 {
     return qint64(double(durationSecs) * progress);
+}
+
+QString PlayerScreenController::clockDuration(qint64 seconds)
+{
+    seconds = std::max<qint64>(0, seconds);
+    const qint64 h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
+    const QString tail = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(tail);
+    return QStringLiteral("%1:%2").arg(m).arg(tail);
 }
 
 int PlayerScreenController::skipIndex(int current, int count, bool next, int chosen)
@@ -176,33 +195,79 @@ void PlayerScreenController::openCurrent(bool selectAuto)
                                                              : QStringLiteral("movie"),
                               id, extension);
     const bool m3u = openPlaylist().isM3uPlaylist();
-    openAndSelect(m_player, m_playAddress, selectAuto ? QString::fromLatin1("auto") : QString(),
-                  m3u ? ownOptions : StreamOptionsPtr());
+    openThenAsk(m_playAddress, selectAuto ? QString::fromLatin1("auto") : QString(),
+                m3u ? ownOptions : StreamOptionsPtr(), m_progress > 0 && !m_resumeAsked);
 }
 
-// --- resume prompt ----------------------------------------------------------------
+// --- resume question ----------------------------------------------------------------
 
-void PlayerScreenController::onPosition()
+QCoro::Task<> PlayerScreenController::openThenAsk(QString address, QString subtitle,
+                                                  StreamOptionsPtr options, bool ask)
 {
-    if (!m_player || m_progress <= 0 || m_resumeAsked)
-        return;
-    const qint64 seconds = qint64(m_player->position());
-    if (seconds <= 1)
-        return;
+    const int serial = ++m_openSerial;
+    QPointer<PlayerScreenController> self(this);
+    QPointer<MpvPlayer> player = m_player;
+    if (!player)
+        co_return;
+    // Asked before anything plays: the item loads held still, so the first
+    // frame shown is the one the answer chose.
+    player->setStartPaused(ask);
+    setResumePending(ask);
+    // Named, not made inside the co_await (see openAndSelect).
+    const QStringList medias{address};
+    StreamOptions chosen;
+    if (options)
+        chosen = *options;
+    const bool opened = co_await player->open(medias, 0, std::move(chosen));
+    if (!self || !player || serial != m_openSerial)
+        co_return;
+    if (opened && !subtitle.isEmpty())
+        player->selectSubtitleTrack(subtitle);
+    if (!ask)
+        co_return;
+    if (!opened) {
+        setResumePending(false);
+        co_return;
+    }
+    askResume();
+}
+
+void PlayerScreenController::askResume()
+{
     m_resumeAsked = true;
     emit resumeAskedChanged();
-    const qint64 target = resumeTarget(qint64(m_player->duration()), m_progress);
+    // The duration is known once the media is loaded; read it from the engine
+    // rather than wait for its notification.
+    qint64 duration = qint64(m_player->duration());
+    if (duration <= 0)
+        duration = qint64(m_player->mpvProperty(QStringLiteral("duration")).toDouble());
+    const qint64 target = resumeTarget(duration, m_progress);
     emit resumeRequested(target);
+    const int serial = m_openSerial;
     QPointer<PlayerScreenController> self(this);
+    auto answer = [self, serial](std::optional<qint64> seconds) {
+        if (!self || serial != self->m_openSerial)
+            return;
+        if (seconds)
+            self->resumeTo(*seconds);
+        self->setResumePending(false);
+        if (self->m_player)
+            self->m_player->play();
+    };
     DialogHost::instance().showYesNoAlertDialog(
         UtilRepository::getText(QStringLiteral("resume"), QStringLiteral("Resume")),
-        UtilRepository::getText(QStringLiteral("resume_question"),
-                                QStringLiteral("Resume playback from last position?")),
-        [self, target] {
-            if (self)
-                self->resumeTo(target);
-        },
-        {}, DialogHost::SafeAnswer::Yes); // "no" gives up the saved position
+        UtilRepository::getText(QStringLiteral("resume_from"), QStringLiteral("Resume from %1?"))
+            .arg(clockDuration(target)),
+        [answer, target] { answer(target); }, [answer] { answer(std::nullopt); },
+        DialogHost::SafeAnswer::Yes); // "no" gives up the saved position
+}
+
+void PlayerScreenController::setResumePending(bool pending)
+{
+    if (pending == m_resumePending)
+        return;
+    m_resumePending = pending;
+    emit resumePendingChanged();
 }
 
 void PlayerScreenController::resumeTo(qint64 seconds)
@@ -231,6 +296,7 @@ void PlayerScreenController::savePosition()
 
 void PlayerScreenController::skip(bool next, int chosenEpisod)
 {
+    dismissNext();
     savePosition();
     BlocContext *context = blocs();
     if (!context)
@@ -253,16 +319,118 @@ void PlayerScreenController::skip(bool next, int chosenEpisod)
         const int target = skipIndex(current, int(list.size()), next, chosenEpisod);
         if (target < 0)
             return;
-        m_episod = list.at(target);
-        auto &episods = context->read<EpisodsBloc>();
-        episods.selectEpisod(false, target);
-        episods.watched(m_episod->seriesId + QLatin1Char('-') + m_episod->id);
+        context->read<EpisodsBloc>().selectEpisod(false, target);
+        switchTo(list.at(target));
+        return;
     }
-    m_progress = m_kind == ContentsType::movie ? m_movie->progress : m_episod->progress;
+    m_progress = m_movie->progress;
     m_resumeAsked = false;
     emit itemChanged();
     emit resumeAskedChanged();
     openCurrent(false); // the subtitle choice stays as it is
+}
+
+void PlayerScreenController::switchTo(const EpisodPtr &episod)
+{
+    m_episod = episod;
+    if (BlocContext *context = blocs())
+        context->read<EpisodsBloc>().watched(m_episod->seriesId + QLatin1Char('-') + m_episod->id);
+    m_progress = m_episod->progress;
+    m_resumeAsked = false;
+    emit itemChanged();
+    emit resumeAskedChanged();
+    openCurrent(false); // the subtitle choice stays as it is
+}
+
+// --- the next episode ------------------------------------------------------------
+
+QString PlayerScreenController::episodTag(const QString &seasonNumber, int index, const QString &title)
+{
+    static const QRegularExpression tagged(QStringLiteral("\\bS\\d+\\s*E\\d+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (tagged.match(title).hasMatch())
+        return title;
+    bool ok = false;
+    const int season = seasonNumber.toInt(&ok);
+    const QString seasonText = ok ? QStringLiteral("%1").arg(season, 2, 10, QLatin1Char('0')) : seasonNumber;
+    return QStringLiteral("S%1E%2 %3").arg(seasonText).arg(index + 1, 2, 10, QLatin1Char('0')).arg(title);
+}
+
+PlayerScreenController::NextEpisod PlayerScreenController::nextEpisod() const
+{
+    NextEpisod next;
+    BlocContext *context = blocs();
+    if (!context || m_kind != ContentsType::episod || !m_episod)
+        return next;
+    const auto &state = context->read<EpisodsBloc>().state();
+    auto episodsOf = [&](const QString &season) {
+        EpisodList list;
+        for (const EpisodPtr &e : state.episods)
+            if (e && e->season == season)
+                list.append(e);
+        return list;
+    };
+    // The season of the episode playing (the selected one may have moved on).
+    int seasonIndex = -1;
+    for (int i = 0; i < state.seasons.size(); ++i)
+        if (state.seasons.at(i) && state.seasons.at(i)->seasonNumber == m_episod->season)
+            seasonIndex = i;
+    const EpisodList season = episodsOf(m_episod->season);
+    const int current = indexOfId(season, m_episod->id);
+    if (current >= 0 && current + 1 < season.size())
+        return {season.at(current + 1), seasonIndex, current + 1};
+    if (seasonIndex < 0)
+        return next;
+    for (int i = seasonIndex + 1; i < state.seasons.size(); ++i) {
+        const EpisodList later = state.seasons.at(i) ? episodsOf(state.seasons.at(i)->seasonNumber) : EpisodList();
+        if (!later.isEmpty())
+            return {later.first(), i, 0};
+    }
+    return next;
+}
+
+void PlayerScreenController::onEndOfFile()
+{
+    if (m_kind != ContentsType::episod || nextCardShown() || m_episodeListShown)
+        return;
+    NextEpisod next = nextEpisod();
+    if (!next.episod)
+        return; // the last episode of the series: the last frame stays
+    m_nextTitle = UtilRepository::getText(QStringLiteral("next_episode"), QStringLiteral("Next: %1"))
+                      .arg(episodTag(next.episod->season, next.index, next.episod->title));
+    m_next = std::move(next);
+    m_nextLeft = std::max(1, m_nextDelay);
+    m_nextTick.start();
+    emit nextCountdownChanged();
+    emit nextCardChanged();
+}
+
+void PlayerScreenController::dismissNext()
+{
+    if (!nextCardShown())
+        return;
+    m_nextTick.stop();
+    m_next = {};
+    m_nextTitle.clear();
+    emit nextCardChanged();
+}
+
+void PlayerScreenController::playNext()
+{
+    const NextEpisod next = m_next;
+    dismissNext();
+    BlocContext *context = blocs();
+    if (!next.episod || !context)
+        return;
+    savePosition();
+    auto &episods = context->read<EpisodsBloc>();
+    const int selectedSeason = episods.state().selectedSeasonIndex;
+    // Into the next season: the season screen behind follows.
+    if (next.seasonIndex >= 0 && next.seasonIndex != selectedSeason)
+        episods.selectEpisod(true, next.seasonIndex);
+    episods.selectEpisod(false, next.index);
+    switchTo(next.episod);
+    emit episodesChanged();
 }
 
 void PlayerScreenController::publishNowPlaying()
@@ -306,6 +474,7 @@ void PlayerScreenController::recordWatched()
 
 void PlayerScreenController::leave()
 {
+    dismissNext();
     savePosition();
     emit closeRequested();
     Navigator::instance().close(m_screenKey);

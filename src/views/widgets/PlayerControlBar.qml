@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Vantiro
 
 // The layer over the video of both players: status indicator (always), and an
-// overlay shown on pointer movement (top bar, volume column, bottom panel).
-// Keys act whether the overlay is shown or not.
+// overlay shown on pointer movement or a key (top bar, volume column, bottom
+// panel) that gets out of the way again a few seconds later. Keys act whether
+// the overlay is shown or not.
 FocusScope {
     id: root
     objectName: "playerControlBar"
@@ -20,33 +21,53 @@ FocusScope {
     signal back()
     signal skip(bool next)
     signal episodes()
+    // Live: a channel number typed on the keys (digits, then a pause).
+    signal channelNumberEntered(int number)
     // Emitted once, when the bar is first shown (the player records the view).
     signal firstShown()
 
     // --- state -------------------------------------------------------------
     property bool overlayVisible: false
+    // Time the overlay stays after the last pointer movement or key.
+    property int hideDelay: 3000
+    // Digits typed so far for a channel number (live only).
+    property string typedNumber: ""
     property string status: "none"           // none, playing, buffering, error
     readonly property bool narrow: root.Window.window ? width < root.Window.window.width / 2 : false
     readonly property string title: (contentKind === "movie" || contentKind === "episod") && item
                                      ? (item.title || "") : ""
     readonly property bool live: contentKind === "channel" || contentKind === "program"
+    // A live channel has no timeline of its own to seek in.
+    readonly property bool seekable: contentKind !== "channel"
     readonly property bool windowFullScreen: root.Window.window
                                              ? root.Window.window.visibility === Window.FullScreen : false
 
     focus: true
 
     function goBack() {
+        // Full screen is left first; the player is left only from the window.
+        if (root.windowFullScreen) {
+            App.setFullScreen(false)
+            return
+        }
         if (root.contentKind === "channel")
             root.back()
         else
             PlayerControls.askStopPlayback(function() { root.back() })
     }
     function toggleFullScreen() {
-        const w = root.Window.window
-        if (!w)
-            return
         // The main window has a fixed size that only the application may lift.
-        App.setFullScreen(w.visibility !== Window.FullScreen)
+        App.setFullScreen(!root.windowFullScreen)
+    }
+    // Shows the overlay (and the pointer) and starts the wait before both hide.
+    function wake() {
+        root.overlayVisible = true
+        hideTimer.restart()
+    }
+    function typeDigit(digit) {
+        // Long enough for any list; more digits start a new number.
+        root.typedNumber = (root.typedNumber.length >= 5 ? "" : root.typedNumber) + digit
+        numberTimer.restart()
     }
     function chooseTrack(subtitles) {
         const choice = subtitles ? PlayerControls.setSubtitle(root.player)
@@ -84,16 +105,42 @@ FocusScope {
     }
 
     Keys.onPressed: (event) => {
+        root.wake()
+        if (root.contentKind === "channel" && event.key >= Qt.Key_0 && event.key <= Qt.Key_9
+                && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+            root.typeDigit(String(event.key - Qt.Key_0))
+            event.accepted = true
+            return
+        }
         switch (event.key) {
         case Qt.Key_Escape: root.goBack(); break
         case Qt.Key_Space: if (root.player) root.player.playOrPause(); break
-        case Qt.Key_Right: PlayerControls.seekForward(root.player); break
-        case Qt.Key_Left: PlayerControls.seekPreview(root.player); break
+        case Qt.Key_Right: if (root.seekable) PlayerControls.seekForward(root.player); break
+        case Qt.Key_Left: if (root.seekable) PlayerControls.seekPreview(root.player); break
         case Qt.Key_Up: PlayerControls.volumUp(root.player); break
         case Qt.Key_Down: PlayerControls.volumDown(root.player); break
+        case Qt.Key_F:
+        case Qt.Key_F11:
+            if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+                return
+            root.toggleFullScreen()
+            break
+        // Channel (or programme) up and down, as on a remote.
+        case Qt.Key_PageUp: if (root.live) root.skip(true); break
+        case Qt.Key_PageDown: if (root.live) root.skip(false); break
         default: return
         }
         event.accepted = true
+    }
+    Timer {
+        id: numberTimer
+        interval: 1500
+        onTriggered: {
+            const number = parseInt(root.typedNumber, 10)
+            root.typedNumber = ""
+            if (number > 0)
+                root.channelNumberEntered(number)
+        }
     }
 
     Connections {
@@ -109,8 +156,39 @@ FocusScope {
         root.forceActiveFocus()
         root.firstShown()
     }
+    // Leaving the player leaves full screen (the small preview is no player
+    // of its own: the full view it lends its engine to decides).
+    Component.onDestruction: {
+        if (!root.narrow && root.windowFullScreen)
+            App.setFullScreen(false)
+        if (root.player && !root.narrow)
+            root.player.subtitleLift = 0
+        if (root.pointerHidden)
+            App.setPointerHidden(false)
+    }
+
+    // Subtitles move up over the bottom panel while it is shown.
+    function liftSubtitles() {
+        if (root.player && !root.narrow)
+            root.player.subtitleLift = overlay.visible ? bottomPanel.height : 0
+    }
+    Connections {
+        target: overlay
+        function onVisibleChanged() { root.liftSubtitles() }
+    }
+    Connections {
+        target: bottomPanel
+        function onHeightChanged() { if (overlay.visible) root.liftSubtitles() }
+    }
 
     // --- status indicator ----------------------------------------------------
+    // No signal: a black picture, not the last frame of what played before.
+    Rectangle {
+        objectName: "noSignalShade"
+        anchors.fill: parent
+        color: Ui.videoBackground
+        visible: root.status === "error"
+    }
     LoadingWidget {
         objectName: "bufferingIndicator"
         anchors.centerIn: parent
@@ -129,19 +207,42 @@ FocusScope {
     // lose it there and hide the bar under the click).
     HoverHandler {
         id: hover
-        onPointChanged: {
-            if (hovered && !root.overlayVisible) {
-                root.overlayVisible = true
-                hideTimer.start()
-            }
-        }
+        onPointChanged: if (hovered) root.wake()
         onHoveredChanged: if (!hovered) root.overlayVisible = false
+    }
+    // In full screen the pointer goes with the overlay (not while a dialog
+    // over the player waits for it).
+    readonly property bool pointerHidden: root.windowFullScreen && !root.overlayVisible && !root.narrow
+                                          && DialogHost.openDialogs === 0
+    onPointerHiddenChanged: App.setPointerHidden(root.pointerHidden)
+    // A double click on the picture switches full screen; the overlay's
+    // buttons lie above and keep their clicks.
+    MouseArea {
+        objectName: "videoClicks"
+        anchors.fill: parent
+        enabled: !root.narrow
+        acceptedButtons: Qt.LeftButton
+        onDoubleClicked: root.toggleFullScreen()
     }
     Timer {
         id: hideTimer
-        interval: 7000
+        interval: root.hideDelay
         repeat: false
-        onTriggered: root.overlayVisible = false
+        onTriggered: {
+            // A pointer resting on the panels is using them: wait on.
+            if (hover.hovered && root.overPanels(hover.point.position))
+                restart()
+            else
+                root.overlayVisible = false
+        }
+    }
+    function overPanels(p) {
+        for (const panel of [topBar, bottomPanel, volumeColumn]) {
+            const q = panel.mapFromItem(root, p.x, p.y)
+            if (q.x >= 0 && q.y >= 0 && q.x < panel.width && q.y < panel.height)
+                return true
+        }
+        return false
     }
 
     Item {
@@ -266,27 +367,36 @@ FocusScope {
                                                              : (root.item && root.item.programs ? root.item.programs : [])
                     currentIndex: root.contentKind === "program" ? root.selectedProgramIndex : 0
                 }
-                SeekBar {
+                ProgrammeProgress {
                     width: parent.width
+                    visible: !root.seekable
+                    programs: root.item && root.item.programs ? root.item.programs : []
+                }
+                SeekBar {
+                    objectName: "seekBar"
+                    width: parent.width
+                    visible: root.seekable
                     player: root.player
                 }
                 PlayerIndicator {
+                    objectName: "positionReadout"
                     width: parent.width
                     height: 26
+                    visible: root.seekable
                     player: root.player
                 }
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 24
                     PlayerIconButton { objectName: "previousButton"; glyph: "|\u25C0"; onClicked: root.skip(false) }
-                    PlayerIconButton { objectName: "backwardButton"; glyph: "\u25C0\u25C0"; onClicked: PlayerControls.seekPreview(root.player) }
+                    PlayerIconButton { objectName: "backwardButton"; visible: root.seekable; glyph: "\u25C0\u25C0"; onClicked: PlayerControls.seekPreview(root.player) }
                     PlayerIconButton {
                         objectName: "playPauseButton"
                         glyph: root.player && root.player.playing ? "\u2016" : "\u25B6"
                         size: 40
                         onClicked: if (root.player) root.player.playOrPause()
                     }
-                    PlayerIconButton { objectName: "forwardButton"; glyph: "\u25B6\u25B6"; onClicked: PlayerControls.seekForward(root.player) }
+                    PlayerIconButton { objectName: "forwardButton"; visible: root.seekable; glyph: "\u25B6\u25B6"; onClicked: PlayerControls.seekForward(root.player) }
                     PlayerIconButton { objectName: "nextButton"; glyph: "\u25B6|"; onClicked: root.skip(true) }
                 }
                 Row {
@@ -313,6 +423,27 @@ FocusScope {
                     onClicked: root.episodes()
                 }
             }
+        }
+    }
+
+    // The channel number being typed, large in the corner as on a television.
+    Rectangle {
+        objectName: "typedNumber"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: 80
+        anchors.rightMargin: 40
+        visible: root.typedNumber !== ""
+        width: typedText.implicitWidth + 40
+        height: typedText.implicitHeight + 16
+        radius: 8
+        color: Ui.controlShade
+        Text {
+            id: typedText
+            anchors.centerIn: parent
+            text: root.typedNumber
+            color: Ui.textColor
+            font: Ui.style(Ui.titleLarge, 48)
         }
     }
 
@@ -403,6 +534,70 @@ FocusScope {
             }
             onPressed: (mouse) => seekAt(mouse.x)
             onPositionChanged: (mouse) => { if (pressed) seekAt(mouse.x) }
+        }
+    }
+
+    // Live: how far the programme now running has got, between its start and
+    // stop times.
+    component ProgrammeProgress: Item {
+        id: progress
+        objectName: "programmeProgress"
+        property var programs: []
+        property double now: Date.now() / 1000
+        // The first programme of the guide that is running now.
+        readonly property var current: {
+            for (const p of programs) {
+                const start = Number(p.start), stop = Number(p.stop)
+                if (start <= progress.now && progress.now < stop)
+                    return p
+            }
+            return null
+        }
+        readonly property real fraction: current
+            ? Math.max(0, Math.min(1, (now - Number(current.start)) / (Number(current.stop) - Number(current.start))))
+            : 0
+        height: current ? 24 : 0
+        Timer {
+            interval: 1000
+            repeat: true
+            running: progress.visible && progress.current !== null
+            onTriggered: progress.now = Date.now() / 1000
+        }
+        Text {
+            id: startText
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            visible: progress.current !== null
+            text: progress.current ? PlayerControls.clockText(Number(progress.current.start) * 1000) : ""
+            color: Ui.textColor
+            font: Ui.style(Ui.bodyMedium, 14)
+        }
+        Rectangle {
+            objectName: "programmeTrack"
+            anchors.left: startText.right
+            anchors.right: stopText.left
+            anchors.margins: 12
+            anchors.verticalCenter: parent.verticalCenter
+            visible: progress.current !== null
+            height: 4
+            radius: 2
+            color: Ui.seekTrack
+            Rectangle {
+                objectName: "programmeDone"
+                width: parent.width * progress.fraction
+                height: parent.height
+                radius: parent.radius
+                color: Ui.amber
+            }
+        }
+        Text {
+            id: stopText
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: progress.current !== null
+            text: progress.current ? PlayerControls.clockText(Number(progress.current.stop) * 1000) : ""
+            color: Ui.textColor
+            font: Ui.style(Ui.bodyMedium, 14)
         }
     }
 
