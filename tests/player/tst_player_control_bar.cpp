@@ -120,8 +120,12 @@ private slots:
         QVERIFY(!QCoro::waitFor(engine()->open({QStringLiteral("/nonexistent/movie.mkv")}, 0)));
         QTRY_COMPARE(bar()->property("status").toString(), QStringLiteral("error"));
         QVERIFY(child("noSignal")->isVisible());
+        // Over black, not over the last frame of what played before.
+        QVERIFY(child("noSignalShade")->isVisible());
+        QCOMPARE(child("noSignalShade")->property("color").value<QColor>(), QColor(Qt::black));
         QVERIFY(QCoro::waitFor(engine()->open({playertest::shortClip()}, 0)));
         QTRY_VERIFY_WITH_TIMEOUT(!child("noSignal")->isVisible(), 10000);
+        QVERIFY(!child("noSignalShade")->isVisible());
     }
 
     void keys_data()
