@@ -12,6 +12,7 @@
 #include "player/mpv_player.h"
 #include "player/player_qml.h"
 #include "repositories/content/content_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/utils/app_values.h"
 #include "support/devserver.h"
 #include "ui_fixture.h"
@@ -54,6 +55,16 @@ class TestWatching : public QObject {
     static PlayerScreenController *controllerOf(QQuickItem *screen)
     {
         return screen ? screen->property("controller").value<PlayerScreenController *>() : nullptr;
+    }
+    // Channels that ask for the PIN are left out of the number checks.
+    bool adult(const ChannelPtr &c)
+    {
+        if (UtilRepository::isAdult(c->title))
+            return true;
+        for (const CategoryPtr &category : content().state().channelCategories)
+            if (category->id == c->categoryId && UtilRepository::isAdult(category->title))
+                return true;
+        return false;
     }
     static bool fullScreen(const uitest::Window &w) { return w.window->visibility() == QWindow::FullScreen; }
     bool shown(const uitest::Window &w, const QString &name) const
@@ -314,6 +325,7 @@ private slots:
 
         auto toTheEnd = [&] {
             player->seek(player->duration() - 0.5);
+            player->play(); // the end holds the last frame paused
             QTRY_VERIFY_WITH_TIMEOUT(shown(w, QStringLiteral("nextEpisodeCard")), 10000);
         };
         toTheEnd();
@@ -391,7 +403,11 @@ private slots:
         QTRY_COMPARE(ctl->channelIndex(), start);
 
         // Typed digits show while they are typed, then the channel changes.
-        const ChannelPtr wanted = ctl->channels()->at(4);
+        ChannelPtr wanted;
+        for (int row = 4; !wanted && row < ctl->channels()->rowCount(); ++row)
+            if (!adult(ctl->channels()->at(row)))
+                wanted = ctl->channels()->at(row);
+        QVERIFY(wanted);
         const QString digits = QString::number(wanted->number);
         for (const QChar c : digits)
             w.key(Qt::Key_0 + c.digitValue());
@@ -406,7 +422,7 @@ private slots:
         ctl->chooseCategory(news);
         ChannelPtr elsewhere;
         for (const ChannelPtr &c : content().state().channels)
-            if (c->categoryId != QLatin1String("1"))
+            if (!elsewhere && c->categoryId != QLatin1String("1") && !adult(c) && c->id != ctl->channelId())
                 elsewhere = c;
         QVERIFY(elsewhere);
         QVERIFY(ctl->jumpToNumber(elsewhere->number));

@@ -82,6 +82,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: Ui.isFullScreen ? 60 : 40
+        anchors.bottomMargin: (Ui.isFullScreen ? 60 : 40) + bar.panelRoom
         width: Ui.isFullScreen ? 560 : 440
         height: cardColumn.implicitHeight + 40
         visible: controller.nextCardShown

@@ -30,6 +30,8 @@ FocusScope {
     property bool overlayVisible: false
     // Time the overlay stays after the last pointer movement or key.
     property int hideDelay: 3000
+    // Room the bottom panel takes while shown (cards over the video keep clear).
+    readonly property real panelRoom: overlay.visible ? bottomPanel.height : 0
     // Digits typed so far for a channel number (live only).
     property string typedNumber: ""
     property string status: "none"           // none, playing, buffering, error
@@ -158,13 +160,14 @@ FocusScope {
     }
     // Leaving the player leaves full screen (the small preview is no player
     // of its own: the full view it lends its engine to decides).
+    // (The window may already be detached here: nothing read from it counts.)
     Component.onDestruction: {
-        if (!root.narrow && root.windowFullScreen)
-            App.setFullScreen(false)
-        if (root.player && !root.narrow)
+        if (root.narrow)
+            return
+        App.setFullScreen(false)
+        App.setPointerHidden(false)
+        if (root.player)
             root.player.subtitleLift = 0
-        if (root.pointerHidden)
-            App.setPointerHidden(false)
     }
 
     // Subtitles move up over the bottom panel while it is shown.
@@ -205,10 +208,26 @@ FocusScope {
     // A handler, not a hover area: it keeps seeing the pointer while that
     // rests on one of the bar's own buttons (a hover area underneath would
     // lose it there and hide the bar under the click).
+    // The scene sends hover events of its own while the picture changes under
+    // a still pointer; only a real movement counts.
+    property point lastPointer: Qt.point(-1, -1)
     HoverHandler {
         id: hover
-        onPointChanged: if (hovered) root.wake()
-        onHoveredChanged: if (!hovered) root.overlayVisible = false
+        onPointChanged: {
+            if (!hovered)
+                return
+            const p = point.position
+            if (Math.abs(p.x - root.lastPointer.x) < 1 && Math.abs(p.y - root.lastPointer.y) < 1)
+                return
+            root.lastPointer = p
+            root.wake()
+        }
+        onHoveredChanged: {
+            if (!hovered) {
+                root.overlayVisible = false
+                root.lastPointer = Qt.point(-1, -1)
+            }
+        }
     }
     // In full screen the pointer goes with the overlay (not while a dialog
     // over the player waits for it).
