@@ -91,7 +91,8 @@ private slots:
         QVERIFY(QCoro::waitFor(engine()->open({playertest::shortClip()}, 0)));
         QTRY_VERIFY_WITH_TIMEOUT(engine()->position() > 1.5, 15000);
         QTRY_COMPARE(bar()->property("status").toString(), QStringLiteral("playing"));
-        bar()->setProperty("overlayVisible", true);
+        // As a key would: shown, and the wait before it hides starts again.
+        QVERIFY(QMetaObject::invokeMethod(bar(), "wake"));
         QTest::qWait(500);
         const QImage shot = m_view->grabWindow();
         const QString file = testsupport::binaryDir() + QStringLiteral("/player-control-bar.png");
