@@ -8,6 +8,7 @@
 
 #include "content_env.h"
 #include "models/series_model.h"
+#include "repositories/content/json_string.h"
 #include "repositories/content/m3u_parser.h"
 
 using namespace contenttest;
@@ -448,6 +449,62 @@ private slots:
         // It is JSON a standard reader agrees with.
         const QVariant standard = QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array().at(0).toVariant();
         QCOMPARE(standard.toString(), text);
+        // The UTF-8 forms write and read the same bytes.
+        QCOMPARE(JsonString::encodeUtf8(text.toUtf8()), literal.toUtf8());
+        QCOMPARE(JsonString::decodeUtf8(literal.toUtf8()).value(), text.toUtf8());
+    }
+
+    // Escapes this program never writes but a JSON writer may: both readers
+    // agree, except on half a surrogate pair, which UTF-8 cannot hold.
+    void cacheLiteralEscapes_data()
+    {
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("utf8");
+        QTest::addRow("slash and letters") << QStringLiteral("\"a\\/b\\u00e9\\u6F22\"") << QStringLiteral("a/bé漢") << true;
+        QTest::addRow("surrogate pair") << QStringLiteral("\"\\ud83d\\ude00!\"") << QStringLiteral("\U0001F600!") << true;
+        QTest::addRow("lone high surrogate") << QStringLiteral("\"x\\ud83dy\"") << QString(u"x\xD83Dy") << false;
+        QTest::addRow("lone low surrogate") << QStringLiteral("\"\\ude00\"") << QString(u"\xDE00") << false;
+        QTest::addRow("blanks around") << QStringLiteral(" \r\n\"a\"\t") << QStringLiteral("a") << true;
+    }
+    void cacheLiteralEscapes()
+    {
+        QFETCH(QString, literal);
+        QFETCH(QString, text);
+        QFETCH(bool, utf8);
+        QCOMPARE(JsonString::decode(literal).value(), text);
+        const auto bytes = JsonString::decodeUtf8(literal.toUtf8());
+        QCOMPARE(bytes.has_value(), utf8);
+        if (utf8)
+            QCOMPARE(*bytes, text.toUtf8());
+    }
+
+    // A copy an older build wrote (with escapes, one a lone surrogate) is read
+    // as it was.
+    void cachedCopyWithEscapesReadsBack()
+    {
+        Server server;
+        QVERIFY2(server.start(), qPrintable(server.server.errorString()));
+        Services s;
+        s.putSetting(StorageKeys::contentUpdatePeriod, QStringLiteral("1"));
+        const QByteArray text = "#EXTM3U\n#EXTINF:-1,x\nhttp://h/live/1.ts\n";
+        const QString url = server.serve(QStringLiteral("list.m3u"), text);
+        QCOMPARE(QCoro::waitFor(s.content.parseM3U(url)).channels.size(), 1);
+        QFile::remove(server.files.path() + QStringLiteral("/list.m3u"));
+
+        const QString escaped = QStringLiteral("\"#EXTM3U\\n#EXTINF:-1 tvg-name=\\\"Cr\\u00e8me \\ud83d\\ude00\\\",x\\n"
+                                               "http:\\/\\/h\\/live\\/1.ts\\n\"");
+        s.put(StorageKeys::savedM3uData, escaped);
+        const Catalogue fromEscapes = QCoro::waitFor(s.content.parseM3U(url));
+        QCOMPARE(fromEscapes.channels.size(), 1);
+        QCOMPARE(fromEscapes.channels.at(0)->title, QStringLiteral("Crème \U0001F600"));
+        QCOMPARE(fromEscapes.channels.at(0)->m3uUrl.toString(), QStringLiteral("http://h/live/1.ts"));
+
+        s.put(StorageKeys::savedM3uData, QStringLiteral("\"#EXTM3U\\n#EXTINF:-1,a\\ud800b\\nhttp://h/live/2.ts\\n\""));
+        const Catalogue fromLone = QCoro::waitFor(s.content.parseM3U(url));
+        QCOMPARE(fromLone.channels.size(), 1);
+        QVERIFY(fromLone.channels.at(0)->title.startsWith(QLatin1Char('a')));
+        QCOMPARE(fromLone.channels.at(0)->m3uUrl.toString(), QStringLiteral("http://h/live/2.ts"));
     }
 
     void malformedCacheLiteralIsRejected_data()

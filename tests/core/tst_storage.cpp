@@ -491,6 +491,40 @@ private slots:
         QCOMPARE(reopened->text(QStringLiteral("big")), std::optional<QString>(big));
     }
 
+    // A text given as UTF-8 reads back as the same text in both forms, small
+    // or large, pending or persisted; bad UTF-8 is replaced as a text's is.
+    void utf8ValuesReadBack_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QString>("text");
+        const QByteArray large = QByteArray(KeyValueStore::kLargeValueChars * 3, 'x') + "\xC3\xA9";
+        QTest::addRow("small") << QByteArray("caf\xC3\xA9 \"x\"") << QStringLiteral("café \"x\"");
+        QTest::addRow("large") << large << QString::fromUtf8(large);
+        QTest::addRow("empty") << QByteArray("") << QString();
+        const QByteArray bad = QByteArray(KeyValueStore::kLargeValueChars + 1, 'a') + "\xFF\xC3";
+        QTest::addRow("bad UTF-8, large") << bad << QString::fromUtf8(bad);
+    }
+    void utf8ValuesReadBack()
+    {
+        QFETCH(QByteArray, utf8);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        auto store = KeyValueStore::open(dir.path(), QStringLiteral("p"));
+        const QString key = QStringLiteral("k");
+        const auto check = [&](const std::shared_ptr<KeyValueStore> &s) {
+            QCOMPARE(s->text(key), std::optional<QString>(text));
+            QCOMPARE(s->readStoredText(key), std::optional<QString>(text));
+            QCOMPARE(s->readStoredUtf8(key), std::optional<QByteArray>(text.toUtf8()));
+        };
+        store->putUtf8Text(key, utf8);
+        check(store);
+        store->flush();
+        check(store);
+        store.reset();
+        check(KeyValueStore::open(dir.path(), QStringLiteral("p")));
+        QVERIFY(!KeyValueStore::open(dir.path(), QStringLiteral("p"))->readStoredUtf8(QStringLiteral("absent")));
+    }
+
     void storeNamesFromOutsideStayInTheFolder_data()
     {
         QTest::addColumn<QString>("name");

@@ -55,8 +55,9 @@ ListAnswer parseFetchedList(XtreamList which, const QByteArray &body, const Cata
                             const VirtualTitles &titles)
 {
     ListAnswer parsed{parseListSafely(which, QByteArrayView(body), marks, titles), {}};
+    // The answer itself is kept, not a copy (the store replaces bad UTF-8).
     if (parsed.result.built && parsed.result.size > 0)
-        parsed.text = QString::fromUtf8(body);
+        parsed.text = body;
     return parsed;
 }
 
@@ -65,8 +66,11 @@ XtreamListResult parseCachedList(XtreamList which, const std::shared_ptr<KeyValu
                                  const VirtualTitles &titles)
 {
     try {
-        const QString cached = store ? store->readStoredText(key).value_or(QString()) : QString();
-        return parseListSafely(which, QStringView(cached), marks, titles);
+        // Read as the UTF-8 the file keeps: the parse wants UTF-8, so a
+        // UTF-16 copy would only be encoded back again, element by element.
+        const QByteArray cached =
+            store ? store->readStoredUtf8(key).value_or(QByteArray()) : QByteArray();
+        return parseListSafely(which, QByteArrayView(cached), marks, titles);
     } catch (const std::exception &e) {
         XtreamListResult failed;
         failed.error = QString::fromUtf8(e.what());
@@ -83,8 +87,10 @@ M3uAnswer parseFetchedM3u(const QByteArray &body, const CatalogueMarks &marks,
         // Only a download that reads as a playlist is kept for later loads, and
         // only when it ends a line: a chunked answer cut mid-line is not always
         // reported as cut.
-        if (!r.catalogue.isEmpty() && (body.endsWith('\n') || body.endsWith('\r')))
-            r.literal = JsonString::encode(QString::fromUtf8(body));
+        if (!r.catalogue.isEmpty() && (body.endsWith('\n') || body.endsWith('\r'))) {
+            r.literal = body.isValidUtf8() ? JsonString::encodeUtf8(body)
+                                           : JsonString::encode(QString::fromUtf8(body)).toUtf8();
+        }
         else if (!looksLikeM3u(body))
             r.catalogue.failure = QStringLiteral("the answer is not an M3U playlist");
     } catch (const std::exception &e) {
@@ -101,9 +107,14 @@ M3uAnswer parseCachedM3u(const std::shared_ptr<KeyValueStore> &store, const QStr
     try {
         if (!store)
             return r;
-        const auto text = JsonString::decode(store->readStoredText(key).value_or(QString()));
-        if (text)
-            parseAndReport(QStringView(*text), marks, titles, r);
+        const QByteArray stored = store->readStoredUtf8(key).value_or(QByteArray());
+        // Decoded straight to UTF-8, which the records then point into as
+        // they do into a downloaded list.
+        if (const auto text = JsonString::decodeUtf8(stored)) {
+            parseAndReport(*text, marks, titles, r);
+        } else if (const auto wide = JsonString::decode(QString::fromUtf8(stored))) {
+            parseAndReport(QStringView(*wide), marks, titles, r);
+        }
     } catch (const std::exception &e) {
         // The caller falls back to an empty catalogue, as with no copy at all.
         vlog::Logger::get(QStringLiteral("ContentRepository"))

@@ -16,11 +16,11 @@ class KeyValueStore;
 // is read on the worker too, so a large one is never held twice in memory.
 namespace CatalogueJobs {
 
-// A fetched provider list, with its text for the cache ("" when it is not
-// to be kept: only an answer that reads as a list is).
+// A fetched provider list, with its text for the cache (UTF-8; empty when it
+// is not to be kept: only an answer that reads as a list is).
 struct ListAnswer {
     XtreamListResult result;
-    QString text;
+    QByteArray text;
 };
 ListAnswer parseFetchedList(XtreamList which, const QByteArray &body, const CatalogueMarks &marks,
                             const VirtualTitles &titles);
@@ -28,12 +28,12 @@ XtreamListResult parseCachedList(XtreamList which, const std::shared_ptr<KeyValu
                                  const QString &key, const CatalogueMarks &marks,
                                  const VirtualTitles &titles);
 
-// An M3U playlist, with the literal for the cache ("" when nothing is to be
-// kept) and the guide addresses its header names. Skipped entries go to the
-// diagnostic output.
+// An M3U playlist, with the literal for the cache (UTF-8; empty when nothing
+// is to be kept) and the guide addresses its header names. Skipped entries go
+// to the diagnostic output.
 struct M3uAnswer {
     Catalogue catalogue;
-    QString literal;
+    QByteArray literal;
     QStringList guideUrls;
 };
 M3uAnswer parseFetchedM3u(const QByteArray &body, const CatalogueMarks &marks,

@@ -162,10 +162,10 @@ QVariantMap ContentCache::savedData(ContentsType type, bool isCategory, const Ca
     return result;
 }
 
-bool ContentCache::storeCopy(const QString &key, const QString &value, const QString &source)
+bool ContentCache::storeCopy(const QString &key, const QByteArray &value, const QString &source)
 {
     try {
-        return m_storage.saveStringData(key, value)
+        return m_storage.saveUtf8Data(key, value)
             && m_storage.saveStringData(sourceKey(key), sourceTag(source));
     } catch (const std::exception &e) {
         logDropped("copy not kept", e);

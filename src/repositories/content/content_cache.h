@@ -50,7 +50,8 @@ public:
     void restartStamp(const QDateTime &at);
     // Writes a fetched copy and the address it came from to the open
     // playlist's store; false when there is none.
-    bool storeCopy(const QString &key, const QString &value, const QString &source);
+    // `value` is UTF-8.
+    bool storeCopy(const QString &key, const QByteArray &value, const QString &source);
 
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }

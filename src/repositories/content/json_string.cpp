@@ -1,6 +1,166 @@
 #include "repositories/content/json_string.h"
 
+#include <array>
+#include <cstring>
+
 namespace JsonString {
+
+namespace {
+
+// What each byte turns into inside a literal: 0 itself, 'u' a \u00XX escape,
+// anything else the letter after a backslash.
+constexpr std::array<char, 256> kEscapes = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 0x20; ++c)
+        t[c] = 'u';
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['\n'] = 'n';
+    t['\r'] = 'r';
+    t['\t'] = 't';
+    t['\b'] = 'b';
+    t['\f'] = 'f';
+    return t;
+}();
+
+int hexDigit(char16_t u)
+{
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QByteArray encodeUtf8(QByteArrayView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype escapes = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (kEscapes[s[i]])
+            escapes += kEscapes[s[i]] == 'u' ? 5 : 1;
+    QByteArray out(n + escapes + 2, Qt::Uninitialized);
+    char *o = out.data();
+    *o++ = '"';
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && !kEscapes[s[j]])
+            ++j;
+        std::memcpy(o, s + i, std::size_t(j - i));
+        o += j - i;
+        if (j == n)
+            break;
+        const unsigned char c = s[j];
+        *o++ = '\\';
+        *o++ = kEscapes[c];
+        if (kEscapes[c] == 'u') {
+            *o++ = '0';
+            *o++ = '0';
+            *o++ = hex[c >> 4];
+            *o++ = hex[c & 15];
+        }
+        i = j + 1;
+    }
+    *o++ = '"';
+    return out;
+}
+
+std::optional<QByteArray> decodeUtf8(QByteArrayView literal)
+{
+    const char *s = literal.data();
+    qsizetype begin = 0;
+    qsizetype end = literal.size();
+    auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    while (begin < end && blank(s[begin]))
+        ++begin;
+    while (end > begin && blank(s[end - 1]))
+        --end;
+    if (end - begin < 2 || s[begin] != '"' || s[end - 1] != '"')
+        return std::nullopt;
+    QByteArray out(end - begin, Qt::Uninitialized);
+    char *o = out.data();
+    const qsizetype last = end - 1; // the closing quote
+    auto hex4 = [&](qsizetype at) -> int {
+        if (at + 4 > last)
+            return -1;
+        int v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int h = hexDigit(char16_t(static_cast<unsigned char>(s[at + k])));
+            if (h < 0)
+                return -1;
+            v = v * 16 + h;
+        }
+        return v;
+    };
+    qsizetype i = begin + 1;
+    while (i < last) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c < 0x20)
+            return std::nullopt;
+        if (c != '\\') {
+            qsizetype j = i + 1;
+            while (j < last && !kEscapes[static_cast<unsigned char>(s[j])])
+                ++j;
+            std::memcpy(o, s + i, std::size_t(j - i));
+            o += j - i;
+            i = j;
+            continue;
+        }
+        if (i + 1 >= last)
+            return std::nullopt;
+        const char e = s[i + 1];
+        i += 2;
+        switch (e) {
+        case '"': *o++ = '"'; break;
+        case '\\': *o++ = '\\'; break;
+        case '/': *o++ = '/'; break;
+        case 'b': *o++ = '\b'; break;
+        case 'f': *o++ = '\f'; break;
+        case 'n': *o++ = '\n'; break;
+        case 'r': *o++ = '\r'; break;
+        case 't': *o++ = '\t'; break;
+        case 'u': {
+            int v = hex4(i);
+            if (v < 0)
+                return std::nullopt;
+            i += 4;
+            if (v >= 0xDC00 && v <= 0xDFFF)
+                return std::nullopt;
+            if (v >= 0xD800 && v <= 0xDBFF) {
+                const int low = i + 1 < last && s[i] == '\\' && s[i + 1] == 'u' ? hex4(i + 2) : -1;
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return std::nullopt;
+                v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
+                i += 6;
+            }
+            // The escape is at least as long as the bytes it stands for.
+            if (v < 0x80) {
+                *o++ = char(v);
+            } else if (v < 0x800) {
+                *o++ = char(0xC0 | (v >> 6));
+                *o++ = char(0x80 | (v & 0x3F));
+            } else if (v < 0x10000) {
+                *o++ = char(0xE0 | (v >> 12));
+                *o++ = char(0x80 | ((v >> 6) & 0x3F));
+                *o++ = char(0x80 | (v & 0x3F));
+            } else {
+                *o++ = char(0xF0 | (v >> 18));
+                *o++ = char(0x80 | ((v >> 12) & 0x3F));
+                *o++ = char(0x80 | ((v >> 6) & 0x3F));
+                *o++ = char(0x80 | (v & 0x3F));
+            }
+            break;
+        }
+        default: return std::nullopt;
+        }
+    }
+    out.truncate(o - out.data());
+    return out;
+}
 
 QString encode(QStringView text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -13,5 +15,12 @@ namespace JsonString {
 QString encode(QStringView text);
 // Nothing on anything but one well-formed literal (blanks around it allowed).
 std::optional<QString> decode(QStringView literal);
+
+// The same over UTF-8, byte for byte what encode() gives once encoded, for a
+// text that is valid UTF-8 (a downloaded list is kept without a UTF-16 copy).
+QByteArray encodeUtf8(QByteArrayView text);
+// Nothing also for an escape of half a surrogate pair, which UTF-8 cannot
+// hold (decode() keeps it): the caller reads such a literal with decode().
+std::optional<QByteArray> decodeUtf8(QByteArrayView literal);
 
 } // namespace JsonString

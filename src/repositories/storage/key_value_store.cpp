@@ -151,27 +151,62 @@ QVariantList KeyValueStore::list(const QString &key) const
 
 std::optional<QString> KeyValueStore::readStoredText(const QString &key) const
 {
+    std::optional<QByteArray> utf8;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto *waiting : {&m_pending, &m_writing}) {
+            auto it = waiting->constFind(key);
+            if (it != waiting->cend())
+                return it->asText();
+        }
+        utf8 = readFromFile(key);
+    }
+    if (!utf8)
+        return std::nullopt;
+    return QString::fromUtf8(*utf8);
+}
+
+std::optional<QByteArray> KeyValueStore::readStoredUtf8(const QString &key) const
+{
     std::lock_guard lock(m_mutex);
     for (const auto *waiting : {&m_pending, &m_writing}) {
         auto it = waiting->constFind(key);
         if (it != waiting->cend())
-            return it->text;
+            return it->asUtf8();
     }
+    return readFromFile(key);
+}
+
+std::optional<QByteArray> KeyValueStore::readFromFile(const QString &key) const
+{
     if (!m_db)
         throw StorageError(QStringLiteral("store %1 is closed").arg(m_name));
     sqlite3_stmt *stmt = nullptr;
-    std::optional<QString> result;
+    std::optional<QByteArray> result;
     try {
-        check(sqlite3_prepare_v2(m_db, "SELECT value FROM kv WHERE key = ?1", -1, &stmt, nullptr),
+        check(sqlite3_prepare_v2(m_db, "SELECT rowid, length(CAST(value AS BLOB)) FROM kv WHERE key = ?1",
+                                 -1, &stmt, nullptr),
               m_db, "select");
         const QByteArray k = key.toUtf8();
         sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
-                                       sqlite3_column_bytes(stmt, 0));
-        else
+        if (rc == SQLITE_ROW) {
+            const sqlite3_int64 row = sqlite3_column_int64(stmt, 0);
+            const int bytes = sqlite3_column_int(stmt, 1);
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            // Read straight into the result: a large value is copied once,
+            // not assembled by SQLite first and then copied again.
+            QByteArray value(bytes, Qt::Uninitialized);
+            sqlite3_blob *blob = nullptr;
+            check(sqlite3_blob_open(m_db, "main", "kv", "value", row, 0, &blob), m_db, "read");
+            const int read = sqlite3_blob_read(blob, value.data(), bytes, 0);
+            sqlite3_blob_close(blob);
+            check(read, m_db, "read");
+            result = std::move(value);
+        } else {
             check(rc, m_db, "read");
+        }
     } catch (const SqliteFailure &e) {
         sqlite3_finalize(stmt);
         throw StorageError(QStringLiteral("store %1: %2").arg(m_name, e.message));
@@ -184,12 +219,12 @@ void KeyValueStore::put(const QString &key, Value value)
 {
     ensureOpen();
     if (m_readOnly) {
-        m_values.insert(key, std::move(value));
+        m_values.insert(key, Value{value.isList, false, value.asText(), QByteArray()});
         return;
     }
-    Value inMemory{value.isList, value.text.size() > kLargeValueChars, QString()};
+    Value inMemory{value.isList, value.length() > kLargeValueChars, QString(), QByteArray()};
     if (!inMemory.onDisk)
-        inMemory.text = value.text;
+        inMemory.text = value.asText();
     m_values.insert(key, std::move(inMemory));
     {
         std::lock_guard lock(m_mutex);
@@ -200,14 +235,23 @@ void KeyValueStore::put(const QString &key, Value value)
 
 void KeyValueStore::putText(const QString &key, const QString &value)
 {
-    put(key, Value{false, false, value});
+    put(key, Value{false, false, value, QByteArray()});
+}
+
+void KeyValueStore::putUtf8Text(const QString &key, const QByteArray &utf8)
+{
+    if (utf8.isValidUtf8())
+        put(key, Value{false, false, QString(), utf8.isNull() ? QByteArray("") : utf8});
+    else
+        put(key, Value{false, false, QString::fromUtf8(utf8), QByteArray()});
 }
 
 void KeyValueStore::putList(const QString &key, const QVariantList &value)
 {
     put(key, Value{true, false,
                    QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(value))
-                                         .toJson(QJsonDocument::Compact))});
+                                         .toJson(QJsonDocument::Compact)),
+                   QByteArray()});
 }
 
 void KeyValueStore::setProblemListener(std::function<void(const QString &)> listener)
@@ -235,10 +279,11 @@ std::optional<QString> KeyValueStore::persist(const QHash<QString, Value> &batch
         return failed();
     for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
         const QByteArray k = it.key().toUtf8();
-        const QByteArray v = it->text.toUtf8();
+        const QByteArray v = it->asUtf8();
         sqlite3_bind_text(upsert, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(upsert, 2, it->isList ? 1 : 0);
-        sqlite3_bind_text(upsert, 3, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        // `v` outlives the step: SQLite need not copy a large value first.
+        sqlite3_bind_text(upsert, 3, v.constData(), int(v.size()), SQLITE_STATIC);
         if (sqlite3_step(upsert) != SQLITE_DONE) {
             const QString reason = failed();
             sqlite3_finalize(upsert);

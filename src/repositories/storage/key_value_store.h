@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariantList>
@@ -64,8 +65,15 @@ public:
     // persisted or from the file, never from the in-memory view: callable
     // from any thread (workers read large cached values this way).
     std::optional<QString> readStoredText(const QString &key) const;
+    // The same as the UTF-8 bytes the file keeps, without a UTF-16 copy on
+    // the way (large cached lists are parsed from these).
+    std::optional<QByteArray> readStoredUtf8(const QString &key) const;
 
     void putText(const QString &key, const QString &value);
+    // A text given as its UTF-8 bytes, kept and written as they are (a large
+    // downloaded list is stored without a UTF-16 copy). Invalid UTF-8 is
+    // stored as putText would: each bad sequence replaced.
+    void putUtf8Text(const QString &key, const QByteArray &utf8);
     void putList(const QString &key, const QVariantList &value);
 
     // Waits until everything written so far is on disk, or until a try to
@@ -94,8 +102,14 @@ private:
         bool isList = false;
         bool onDisk = false; // large: the text is not kept in the in-memory view
         QString text;        // the text, or the JSON text of a list
+        QByteArray utf8;     // or the text as UTF-8 (putUtf8Text), then `text` is empty
+        qsizetype length() const { return utf8.isNull() ? text.size() : utf8.size(); }
+        QString asText() const { return utf8.isNull() ? text : QString::fromUtf8(utf8); }
+        QByteArray asUtf8() const { return utf8.isNull() ? text.toUtf8() : utf8; }
     };
     void put(const QString &key, Value value);
+    // The value under `key` as the file has it; m_mutex held.
+    std::optional<QByteArray> readFromFile(const QString &key) const;
     // Persists one batch in a transaction; the SQLite error text on failure.
     std::optional<QString> persist(const QHash<QString, Value> &batch);
 

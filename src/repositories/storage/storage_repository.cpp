@@ -198,6 +198,17 @@ bool StorageRepository::hasStringData(const QString &key) const
 
 bool StorageRepository::saveStringData(const QString &key, const QString &value)
 {
+    return saveData(key, [&value](KeyValueStore &store, const QString &k) { store.putText(k, value); });
+}
+
+bool StorageRepository::saveUtf8Data(const QString &key, const QByteArray &utf8)
+{
+    return saveData(key, [&utf8](KeyValueStore &store, const QString &k) { store.putUtf8Text(k, utf8); });
+}
+
+bool StorageRepository::saveData(const QString &key,
+                                 const std::function<void(KeyValueStore &, const QString &)> &put)
+{
     KeyValueStore *store = data();
     if (!store) {
         if (!m_refusedKeys.contains(key)) {
@@ -207,7 +218,7 @@ bool StorageRepository::saveStringData(const QString &key, const QString &value)
         }
         return false;
     }
-    store->putText(key, value);
+    put(*store, key);
     emit m_events.dataChanged(key);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 #include "repositories/storage/key_value_store.h"
@@ -71,6 +72,8 @@ public:
     // not an error for the screens.
     QString getStringData(const QString &key) const;
     bool saveStringData(const QString &key, const QString &value);
+    // The same with the text as UTF-8 bytes, stored without a UTF-16 copy.
+    bool saveUtf8Data(const QString &key, const QByteArray &utf8);
     // A text that is not empty is stored under the key (a large one is not read).
     bool hasStringData(const QString &key) const;
 
@@ -96,6 +99,7 @@ private:
     void watchProblems(KeyValueStore &store);
     KeyValueStore &core() const;
     KeyValueStore *data() const;
+    bool saveData(const QString &key, const std::function<void(KeyValueStore &, const QString &)> &put);
     void setCurrentData(std::shared_ptr<KeyValueStore> store);
 
     QString m_root;
