@@ -2,18 +2,67 @@
 
 // The command-line statistics drivers (m3u-stats, xmltv-stats): read each
 // file named on the command line, run one parse over its bytes and print one
-// line per file with the wall time and the process CPU time (all threads).
+// line per file with the wall time and the process CPU time (all threads),
+// the file's reading included.
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QString>
 
 #include <cstdio>
 #include <ctime>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace benchdata {
+
+// A file's bytes mapped into memory, its pages read in with the mapping (one
+// pass through the kernel instead of a fault per page, and no copy).
+class MappedFile {
+public:
+    explicit MappedFile(const char *path)
+    {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+            void *at = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ,
+                              MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (at != MAP_FAILED) {
+                ::madvise(at, std::size_t(st.st_size), MADV_SEQUENTIAL);
+                m_at = at;
+                m_size = std::size_t(st.st_size);
+            }
+        }
+        m_ok = m_at || (st.st_size == 0 && S_ISREG(st.st_mode));
+        ::close(fd);
+    }
+    ~MappedFile()
+    {
+        if (m_at)
+            ::munmap(m_at, m_size);
+    }
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+
+    bool ok() const { return m_ok; }
+    // The bytes without a copy: valid while this object lives.
+    QByteArray bytes() const
+    {
+        return m_at ? QByteArray::fromRawData(static_cast<const char *>(m_at), qsizetype(m_size))
+                    : QByteArray("");
+    }
+
+private:
+    void *m_at = nullptr;
+    std::size_t m_size = 0;
+    bool m_ok = false;
+};
 
 // `parse` gives the file's figures as text, or false when the file is not
 // readable as what it should be (the text then says why). Exit status 1 when
@@ -32,18 +81,17 @@ inline int statsOverFiles(int argc, char **argv, const char *usage,
     };
     int status = 0;
     for (int i = 1; i < argc; ++i) {
-        QFile file(QString::fromLocal8Bit(argv[i]));
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "%s: cannot read\n", argv[i]);
-            status = 1;
-            continue;
-        }
-        const QByteArray data = file.readAll();
         QString figures;
         QElapsedTimer timer;
         const double cpu0 = cpuMs();
         timer.start();
-        const bool ok = parse(data, &figures);
+        const MappedFile file(argv[i]);
+        if (!file.ok()) {
+            std::fprintf(stderr, "%s: cannot read\n", argv[i]);
+            status = 1;
+            continue;
+        }
+        const bool ok = parse(file.bytes(), &figures);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const double cpu = cpuMs() - cpu0;
         if (!ok)

@@ -1,6 +1,7 @@
 #include "blocs/content/content_bloc.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 
@@ -16,6 +17,7 @@
 #include "repositories/player/player_repository.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/service_locator.h"
+#include "shared/utils/thread_cpu.h"
 
 namespace {
 
@@ -213,6 +215,9 @@ QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
 {
     const QPointer<ContentBloc> self(this);
     const quint64 generation = ++m_loadGeneration;
+    const ThreadCpu cpu;
+    QElapsedTimer wall;
+    wall.start();
     publish(state().copyWith(ContentProcessStatus::LOADING,
                              {.movieCategories = CategoryList(),
                               .seriesCategories = CategoryList(),
@@ -253,6 +258,17 @@ QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
                               .movies = catalogue.movies,
                               .series = catalogue.series,
                               .channels = catalogue.channels}));
+    // What the load cost, from the request to the published state, for the
+    // benchmark that follows it from the log.
+    vlog::Logger::get(blocName())
+        .info(QStringLiteral("catalogue loaded: %1 channels, %2 movies, %3 series in %4 ms, "
+                             "%5 ms CPU in all threads (%6)")
+                  .arg(catalogue.channels.size())
+                  .arg(catalogue.movies.size())
+                  .arg(catalogue.series.size())
+                  .arg(wall.elapsed())
+                  .arg(qRound64(cpu.elapsedMs()))
+                  .arg(cpu.byThread()));
 #ifdef __GLIBC__
     // Parsing a large catalogue leaves tens of megabytes of freed pages with
     // the allocator; give them back now that the lists are in place.
