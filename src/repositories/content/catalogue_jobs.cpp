@@ -107,12 +107,11 @@ M3uAnswer parseCachedM3u(const std::shared_ptr<KeyValueStore> &store, const QStr
     try {
         if (!store)
             return r;
-        const QByteArray stored = store->readStoredUtf8(key).value_or(QByteArray());
         // Decoded straight to UTF-8, which the records then point into as
         // they do into a downloaded list.
-        if (const auto text = JsonString::decodeUtf8(stored)) {
+        if (const auto text = JsonString::decodeUtf8(store->readStoredUtf8(key).value_or(QByteArray()))) {
             parseAndReport(*text, marks, titles, r);
-        } else if (const auto wide = JsonString::decode(QString::fromUtf8(stored))) {
+        } else if (const auto wide = JsonString::decode(store->readStoredText(key).value_or(QString()))) {
             parseAndReport(QStringView(*wide), marks, titles, r);
         }
     } catch (const std::exception &e) {

@@ -69,9 +69,11 @@ QByteArray encodeUtf8(QByteArrayView text)
     return out;
 }
 
-std::optional<QByteArray> decodeUtf8(QByteArrayView literal)
+std::optional<QByteArray> decodeUtf8(QByteArray literal)
 {
-    const char *s = literal.data();
+    // Decoded in place: the text never grows, and a large cached list is
+    // then never held twice.
+    char *s = literal.data();
     qsizetype begin = 0;
     qsizetype end = literal.size();
     auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
@@ -81,8 +83,7 @@ std::optional<QByteArray> decodeUtf8(QByteArrayView literal)
         --end;
     if (end - begin < 2 || s[begin] != '"' || s[end - 1] != '"')
         return std::nullopt;
-    QByteArray out(end - begin, Qt::Uninitialized);
-    char *o = out.data();
+    char *o = s + begin;
     const qsizetype last = end - 1; // the closing quote
     auto hex4 = [&](qsizetype at) -> int {
         if (at + 4 > last)
@@ -105,7 +106,7 @@ std::optional<QByteArray> decodeUtf8(QByteArrayView literal)
             qsizetype j = i + 1;
             while (j < last && !kEscapes[static_cast<unsigned char>(s[j])])
                 ++j;
-            std::memcpy(o, s + i, std::size_t(j - i));
+            std::memmove(o, s + i, std::size_t(j - i));
             o += j - i;
             i = j;
             continue;
@@ -158,8 +159,10 @@ std::optional<QByteArray> decodeUtf8(QByteArrayView literal)
         default: return std::nullopt;
         }
     }
-    out.truncate(o - out.data());
-    return out;
+    literal.truncate(o - s);
+    if (begin > 0)
+        literal.remove(0, begin);
+    return literal;
 }
 
 QString encode(QStringView text)

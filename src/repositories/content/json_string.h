@@ -21,6 +21,7 @@ std::optional<QString> decode(QStringView literal);
 QByteArray encodeUtf8(QByteArrayView text);
 // Nothing also for an escape of half a surrogate pair, which UTF-8 cannot
 // hold (decode() keeps it): the caller reads such a literal with decode().
-std::optional<QByteArray> decodeUtf8(QByteArrayView literal);
+// The literal's own bytes are reused (given one not shared, no copy is made).
+std::optional<QByteArray> decodeUtf8(QByteArray literal);
 
 } // namespace JsonString
