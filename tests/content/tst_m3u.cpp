@@ -463,8 +463,8 @@ private slots:
         QTest::addColumn<bool>("utf8");
         QTest::addRow("slash and letters") << QStringLiteral("\"a\\/b\\u00e9\\u6F22\"") << QStringLiteral("a/bé漢") << true;
         QTest::addRow("surrogate pair") << QStringLiteral("\"\\ud83d\\ude00!\"") << QStringLiteral("\U0001F600!") << true;
-        QTest::addRow("lone high surrogate") << QStringLiteral("\"x\\ud83dy\"") << QString(u"x\xD83Dy") << false;
-        QTest::addRow("lone low surrogate") << QStringLiteral("\"\\ude00\"") << QString(u"\xDE00") << false;
+        QTest::addRow("lone high surrogate") << QStringLiteral("\"x\\ud83dy\"") << QString::fromUtf16(u"x\xD83Dy") << false;
+        QTest::addRow("lone low surrogate") << QStringLiteral("\"\\ude00\"") << QString::fromUtf16(u"\xDE00") << false;
         QTest::addRow("blanks around") << QStringLiteral(" \r\n\"a\"\t") << QStringLiteral("a") << true;
     }
     void cacheLiteralEscapes()
