@@ -97,4 +97,15 @@ static void BM_SearchPastedText(benchmark::State &state)
 }
 BENCHMARK(BM_SearchPastedText)->Unit(benchmark::kMillisecond);
 
+// Accented text typed letter by letter: the typed text takes the folding's
+// full path on every keystroke; the titles were folded once, when the
+// catalogue came.
+static void BM_SearchAccentedText(benchmark::State &state)
+{
+    typeInTurn(state, {QStringLiteral("é"), QStringLiteral("té"), QStringLiteral("tél"),
+                       QStringLiteral("télé"), QStringLiteral("tél"), QStringLiteral("té"),
+                       QStringLiteral("é"), QString()});
+}
+BENCHMARK(BM_SearchAccentedText)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

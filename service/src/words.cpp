@@ -161,7 +161,7 @@ const std::vector<Entry> &table()
          "No se pudo editar la lista"},
         {"failed_load_details", "Failed to load the details", "Impossible de charger les détails",
          "No se pudieron cargar los detalles"},
-        {"manage_playlists_values", "To add/manage playlists, use \nfollowing values on wesite:",
+        {"manage_playlists_values", "To add/manage playlists, use \nfollowing values on website:",
          "Pour ajouter ou gérer des playlists, saisissez\nces valeurs sur le site :",
          "Para añadir o gestionar listas, use\nestos valores en el sitio web:"},
         {"name_hint", "name", "nom", "nombre"},
@@ -275,7 +275,7 @@ const std::vector<Entry> &table()
         {"success_edit_playlist", "Success to edit playlist", "Playlist modifiée", "Lista editada"},
         {"unavailable_program", "Unavailable to play the program", "Ce programme ne peut pas être lu",
          "Este programa no se puede reproducir"},
-        {"wrong_pin", "Please Introduce Correct PIN", "Veuillez saisir le bon code PIN",
+        {"wrong_pin", "Please enter the correct PIN", "Veuillez saisir le bon code PIN",
          "Introduzca el PIN correcto"},
         {"yes", "YES", "OUI", "SÍ"},
     };

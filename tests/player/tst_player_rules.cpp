@@ -160,7 +160,7 @@ private slots:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("text");
-        QTest::addRow("24-hour keeps the marker") << "24-hour" << "21:05 PM";
+        QTest::addRow("24-hour has no marker") << "24-hour" << "21:05";
         QTest::addRow("absent") << "" << "09:05 PM";
         QTest::addRow("12-hour") << "12-hour" << "09:05 PM";
     }

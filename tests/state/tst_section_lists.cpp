@@ -117,6 +117,48 @@ private slots:
         QVERIFY2(matches(model, expected, &shown), qPrintable(QStringLiteral("shown: ") + shown));
     }
 
+    // Typed text finds titles whatever their accents and case: both sides are
+    // compared in their folded form.
+    void searchFolding_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        QTest::addRow("no accents typed") << QStringLiteral("Amélie") << "amelie" << true;
+        QTest::addRow("capital accent") << QStringLiteral("Télé Matin") << "tele" << true;
+        QTest::addRow("accent typed, title without") << "Amelie" << QStringLiteral("amélie") << true;
+        QTest::addRow("upper-case title") << QStringLiteral("ÉCOLE") << QStringLiteral("école") << true;
+        QTest::addRow("cedilla and tilde") << QStringLiteral("Façade São Paulo") << "facade sao" << true;
+        QTest::addRow("sharp s") << QStringLiteral("Straße") << "strasse" << true;
+        QTest::addRow("ligature") << QStringLiteral("Cœur") << "coeur" << true;
+        QTest::addRow("wide letters") << QStringLiteral("ＴＶ５") << "tv5" << true;
+        QTest::addRow("other letters stay apart") << QStringLiteral("Amélie") << "amalie" << false;
+        QTest::addRow("non-Latin script") << QStringLiteral("Москва") << QStringLiteral("москва") << true;
+        QTest::addRow("non-Latin case") << QStringLiteral("МОСКВА") << QStringLiteral("моск") << true;
+    }
+    void searchFolding()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        auto item = std::make_shared<ContentModel>();
+        item->id = QStringLiteral("1");
+        item->categoryId = QStringLiteral("1");
+        item->title = title;
+        SectionContentModel model;
+        model.setSource({item});
+        model.setQuery(QStringLiteral("all"), typed, SectionIndex::Order::Number);
+        QCOMPARE(model.rowCount(), found ? 1 : 0);
+
+        // Category names of the section's list follow the same rule.
+        auto category = std::make_shared<CategoryModel>();
+        category->id = QStringLiteral("1");
+        category->title = title;
+        SectionCategoryModel categories;
+        categories.setCategories({category}, {}, typed);
+        QCOMPARE(categories.rowCount(), found ? 1 : 0);
+    }
+
     void emptySectionHasNoRows()
     {
         SectionContentModel model;

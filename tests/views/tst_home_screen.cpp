@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include "blocs/playlist/playlist_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "shared/utils/app_values.h"
 #include "ui_fixture.h"
@@ -115,34 +116,85 @@ private slots:
         QCOMPARE(Navigator::instance().depth(), 2);
     }
 
-    void accountPanelRows()
+    // The account panel says what the last login found; a failed login is
+    // said where the expiry would be, never "Unlimited".
+    void accountPanel_data()
     {
+        QTest::addColumn<bool>("m3u");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QStringList>("rows"); // "label=value"
+        const QString mac = QStringLiteral("Mac Address=00:1a:79:4c:be:12");
+        const QString key = QStringLiteral("Device Key=482913");
+        QTest::addRow("xtream account")
+            << false << int(AccountProblem::none)
+            << QStringList{"Playlist Name=Living room", "Username=demo", "Status=Active",
+                           "Playlist Expiry Date=Unlimited", "Active Connections=1",
+                           "Allowed Connections=2", mac, key};
+        QTest::addRow("refused login")
+            << false << int(AccountProblem::refused)
+            << QStringList{"Playlist Name=Living room",
+                           "Playlist Expiry Date=The provider refused the login", mac, key};
+        QTest::addRow("unreachable provider")
+            << false << int(AccountProblem::unreachable)
+            << QStringList{"Playlist Name=Living room",
+                           "Playlist Expiry Date=The provider is not reachable", mac, key};
+        QTest::addRow("plain list")
+            << true << int(AccountProblem::none)
+            << QStringList{"Playlist Name=Living room", "Playlist Expiry Date=Unlimited", mac, key};
+    }
+    void accountPanel()
+    {
+        QFETCH(bool, m3u);
+        QFETCH(int, problem);
+        QFETCH(QStringList, rows);
         appValues().setMacAddress(QStringLiteral("00:1a:79:4c:be:12"));
         appValues().setDeviceKey(QStringLiteral("482913"));
+        openPlaylist().setIsM3uPlaylist(m3u);
         uitest::Window w(QStringLiteral("HomeScreen"));
         QTRY_VERIFY(w.find(QStringLiteral("accountButton")));
+        auto &playlists = w.app->context().read<PlayListBloc>();
+        auto record = std::make_shared<PlayListModel>();
+        record->id = QStringLiteral("p1");
+        record->title = QStringLiteral("Living room");
+        playlists.updatePlayList({record});
+        playlists.selectPlayList(&w.app->context(), record->id, true);
+        AccountDetails account;
+        if (AccountProblem(problem) == AccountProblem::none && !m3u)
+            account = {QStringLiteral("demo"), QStringLiteral("Active"), 1, 2};
+        w.app->context().read<UserBloc>().reportLogin(AccountProblem(problem), account);
+        QTRY_COMPARE(w.find(QStringLiteral("playlistLine"))->property("text").toString(),
+                     QStringLiteral("Living room"));
+
         w.click(w.find(QStringLiteral("accountButton")));
         QCOMPARE(DialogHost::instance().openDialogs(), 1);
         auto *box = w.find(QStringLiteral("dialogBox"));
         QVERIFY(box);
-        QCOMPARE(box->size(), QSizeF(700, 350));
-        const QStringList labels{QStringLiteral("Mac Address"), QStringLiteral("Device Key"),
-                                 QStringLiteral("Playlist Expiry Date")};
-        const QStringList values{appValues().macAddress(), appValues().deviceKey(),
-                                 QStringLiteral("Unlimited")};
-        qreal lastY = -1;
-        for (int i = 0; i < 3; ++i) {
-            auto *row = w.find(QStringLiteral("accountRow%1").arg(i));
-            QVERIFY2(row, qPrintable(QStringLiteral("row %1").arg(i)));
+        QStringList shown;
+        qreal lastBottom = -1;
+        for (int i = 0; auto *row = w.find(QStringLiteral("accountRow%1").arg(i)); ++i) {
             auto *label = uitest::findItem(row, QStringLiteral("label"));
             auto *value = uitest::findItem(row, QStringLiteral("value"));
-            QCOMPARE(label->property("text").toString(), labels[i]);
-            QCOMPARE(value->property("text").toString(), values[i]);
+            shown << label->property("text").toString() + u'=' + value->property("text").toString();
             QVERIFY(value->property("font").value<QFont>().bold());
-            const qreal y = row->mapToScene(QPointF()).y();
-            QVERIFY(y > lastY); // one under another
-            lastY = y;
+            const QRectF r = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            QVERIFY(r.top() >= lastBottom); // one under another
+            lastBottom = r.bottom();
         }
+        QCOMPARE(shown, rows);
+        // Everything inside the box, which fits the 1280 x 720 window; the
+        // close button has the focus and Enter closes the panel.
+        const QRectF boxRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        QVERIFY(QRectF(0, 0, 1280, 720).contains(boxRect));
+        auto *close = w.find(QStringLiteral("accountCloseButton"));
+        const QRectF closeRect = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
+        QVERIFY(boxRect.contains(closeRect));
+        QVERIFY(closeRect.top() >= lastBottom);
+        QVERIFY(close->hasActiveFocus());
+        w.key(Qt::Key_Return);
+        QCOMPARE(DialogHost::instance().openDialogs(), 0);
+        // Escape closes it as well.
+        w.click(w.find(QStringLiteral("accountButton")));
+        QCOMPARE(DialogHost::instance().openDialogs(), 1);
         w.key(Qt::Key_Escape);
         QCOMPARE(DialogHost::instance().openDialogs(), 0);
     }

@@ -157,16 +157,36 @@ private slots:
         QTRY_COMPARE(screen(w), QStringLiteral("searchScreen"));
         QTRY_VERIFY(w.focusedName() == QStringLiteral("searchInput"));
         QVERIFY(!shown(w, QStringLiteral("liveRow")));
+        QVERIFY(!shown(w, QStringLiteral("noResults"))); // nothing typed yet
         type(w, QStringLiteral("e"));
         QTRY_VERIFY(shown(w, QStringLiteral("liveRow")));
         QVERIFY(shown(w, QStringLiteral("moviesRow")));
         QVERIFY(shown(w, QStringLiteral("seriesRow")));
+        QVERIFY(!shown(w, QStringLiteral("noResults")));
         shot(w, QStringLiteral("item-search"));
         type(w, QStringLiteral("st p"));
         QTRY_COMPARE(content().secondSearchText(), QStringLiteral("est p"));
         QTRY_VERIFY(!shown(w, QStringLiteral("liveRow")));
         QTRY_COMPARE(count(w, QStringLiteral("seriesRowList")), 1);
         QTRY_VERIFY(shown(w, QStringLiteral("foundSeries0")));
+        // Each row's heading gives its number of results.
+        QCOMPARE(w.find(QStringLiteral("seriesRowHeading"))->property("text").toString(),
+                 QStringLiteral("Series (1)"));
+
+        // A text nothing matches: the page says so, in the middle, whole.
+        type(w, QStringLiteral("qqq"));
+        QTRY_VERIFY(shown(w, QStringLiteral("noResults")));
+        auto *none = w.find(QStringLiteral("noResults"));
+        QCOMPARE(none->property("text").toString(), QStringLiteral("No results for \u201Cest pqqq\u201D"));
+        QVERIFY(!shown(w, QStringLiteral("seriesRow")));
+        const QRectF noneRect = none->mapRectToScene(QRectF(0, 0, none->width(), none->height()));
+        QVERIFY(QRectF(0, 0, w.window->width(), w.window->height()).contains(noneRect));
+        QCOMPARE(none->property("truncated").toBool(), false);
+        shot(w, QStringLiteral("search-no-results"));
+        for (int i = 0; i < 3; ++i)
+            w.key(Qt::Key_Backspace);
+        QTRY_VERIFY(shown(w, QStringLiteral("foundSeries0")));
+        QVERIFY(!shown(w, QStringLiteral("noResults")));
         // The rows above it have just gone: click where it is drawn once the
         // column has been laid out again.
         w.waitForFrame();

@@ -26,7 +26,7 @@ private slots:
         QTest::addColumn<int>("runs");
         QTest::addColumn<bool>("stillOpen");
         QTest::addColumn<QString>("error");
-        const QString wrong = QStringLiteral("Please Introduce Correct PIN");
+        const QString wrong = QStringLiteral("Please enter the correct PIN");
         QTest::addRow("right PIN, Enter") << QStringList{"type:" + pin, "key:Return"} << 1 << false << "";
         QTest::addRow("right PIN, keypad Enter") << QStringList{"type:" + pin, "key:Enter"} << 1 << false << "";
         QTest::addRow("right PIN, OK clicked") << QStringList{"type:" + pin, "click:okButton"} << 1 << false << "";

@@ -397,29 +397,45 @@ private slots:
         screen->connectPlaylist(lists.first()->id);
         QCOMPARE(screens(), QStringList{"HomeScreen"});
 
-        // Connect on the other: spinner, and the screen closes after the wait.
+        // Connect on the other: spinner, and the screen closes once the
+        // playlist is open, long before a wait it no longer needs.
         int key = Navigator::instance().push(QStringLiteral("PlaylistScreen"));
         QTRY_VERIFY((screen = controllerOf<PlaylistScreenController>(w.currentScreen())));
-        screen->setConnectWaitMs(200);
+        screen->setConnectWaitMs(10 * 60 * 1000);
+        QString openWhenClosed;
+        connect(screen, &PlaylistScreenController::closeRequested, this,
+                [&] { openWhenClosed = bloc().selectedPlaylistId(); });
         screen->connectPlaylist(lists.last()->id);
         QVERIFY(screen->busy());
         QVERIFY(w.find("connectSpinner")->isVisible());
-        QTRY_COMPARE(screens(), QStringList{"HomeScreen"});
+        QTRY_COMPARE_WITH_TIMEOUT(screens(), QStringList{"HomeScreen"}, 15000);
         QVERIFY(!Navigator::instance().isOpen(key));
-        QTRY_COMPARE_WITH_TIMEOUT(bloc().selectedPlaylistId(), lists.last()->id, 15000);
+        QCOMPARE(openWhenClosed, lists.last()->id);
+
+        // A playlist that takes longer than the wait: the screen closes when it ends.
+        key = Navigator::instance().push(QStringLiteral("PlaylistScreen"));
+        QTRY_VERIFY((screen = controllerOf<PlaylistScreenController>(w.currentScreen())));
+        screen->setConnectWaitMs(1);
+        openWhenClosed = QStringLiteral("unset");
+        connect(screen, &PlaylistScreenController::closeRequested, this,
+                [&] { openWhenClosed = bloc().selectedPlaylistId(); });
+        screen->connectPlaylist(lists.first()->id);
+        QTRY_COMPARE(screens(), QStringList{"HomeScreen"});
+        QCOMPARE(openWhenClosed, lists.last()->id); // closed before the opening ended
+        QTRY_COMPARE_WITH_TIMEOUT(bloc().selectedPlaylistId(), lists.first()->id, 15000);
 
         // Connect, then the user leaves before the wait ends: the wait goes with
         // the screen, and the screen opened next stays.
         Navigator::instance().push(QStringLiteral("PlaylistScreen"));
         QTRY_VERIFY((screen = controllerOf<PlaylistScreenController>(w.currentScreen())));
         const QPointer<PlaylistScreenController> left(screen);
-        screen->connectPlaylist(lists.first()->id);
+        screen->connectPlaylist(lists.last()->id);
         QVERIFY(screen->busy());
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(screens(), QStringList{"HomeScreen"});
         Navigator::instance().push(QStringLiteral("SettingScreen"));
         QTRY_VERIFY(!left); // its wait is gone with it
-        QTRY_COMPARE_WITH_TIMEOUT(bloc().selectedPlaylistId(), lists.first()->id, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(bloc().selectedPlaylistId(), lists.last()->id, 15000);
         QCOMPARE(screens(), QStringList({"HomeScreen", "SettingScreen"}));
         Navigator::instance().pop();
 

@@ -123,7 +123,7 @@ private slots:
         else if (dialog == "SettingAutomaticWidget")
             QCOMPARE(settings.contentUpdatePeriod(), stored);
         else
-            QCOMPARE(getIt<UtilRepository>().getTimeFormat(), QStringLiteral("HH:mm a"));
+            QCOMPARE(getIt<UtilRepository>().getTimeFormat(), QStringLiteral("HH:mm"));
         if (dialog != "SettingStreamFormatWidget")
             QVERIFY(live.endsWith(".ts")); // the other dialogs leave the live format alone
 

@@ -43,6 +43,48 @@ float SectionIndex::ratingValue(const QString &rating)
     return ok && std::isfinite(value) ? float(value) : 0.0f;
 }
 
+namespace {
+
+// Letters that compatibility decomposition leaves whole but that users type
+// as plain Latin letters.
+QStringView plainLetters(char16_t u)
+{
+    switch (u) {
+    case u'ß': return u"ss";
+    case u'æ': return u"ae";
+    case u'œ': return u"oe";
+    case u'ø': return u"o";
+    case u'đ': return u"d";
+    case u'ð': return u"d";
+    case u'ł': return u"l";
+    case u'ı': return u"i";
+    case u'þ': return u"th";
+    default: return {};
+    }
+}
+
+QByteArray foldUnicode(QStringView text)
+{
+    // Accents become combining marks of their own, which are dropped.
+    const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD).toCaseFolded();
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing
+            || category == QChar::Mark_SpacingCombining)
+            continue;
+        const QStringView plain = plainLetters(c.unicode());
+        if (plain.isEmpty())
+            out.append(c);
+        else
+            out.append(plain);
+    }
+    return out.toUtf8();
+}
+
+} // namespace
+
 QByteArray SectionIndex::fold(QStringView text)
 {
     QByteArray out;
@@ -50,7 +92,7 @@ QByteArray SectionIndex::fold(QStringView text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= 0x80) // anything beyond ASCII takes the full path
-            return text.toString().toLower().toUtf8();
+            return foldUnicode(text);
         out.append(char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
     }
     return out;

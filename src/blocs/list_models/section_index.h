@@ -56,9 +56,11 @@ public:
     std::vector<int> members(const QString &categoryId) const;
     std::uint8_t marks(int item) const { return m_marks[size_t(item)]; }
 
-    // A title in the form the search compares: lower case, as UTF-8.
+    // A title in the form the search compares, as UTF-8: case folded, accents
+    // dropped and compatibility forms made plain ("Amélie" and "AMELIE" both
+    // give "amelie"), so a search typed without accents finds accented titles.
     static QByteArray fold(QStringView text);
-    // Whether the item's title, in lower case, contains `folded` (from fold()).
+    // Whether the item's folded title contains `folded` (from fold()).
     bool titleContains(int item, QByteArrayView folded) const
     {
         const auto from = m_foldedAt[size_t(item)], to = m_foldedAt[size_t(item) + 1];

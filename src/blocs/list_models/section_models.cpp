@@ -233,11 +233,12 @@ bool SectionCategoryModel::setCategories(const CategoryList &categories,
     m_hidden = hiddenIds;
     m_filter = titleFilter;
     const QSet<QString> hidden(hiddenIds.cbegin(), hiddenIds.cend());
+    const QByteArray folded = SectionIndex::fold(titleFilter);
     CategoryList rows;
     rows.reserve(categories.size());
     for (const CategoryPtr &c : categories)
         if (c && !hidden.contains(c->id)
-            && (titleFilter.isEmpty() || c->title.contains(titleFilter, Qt::CaseInsensitive)))
+            && (folded.isEmpty() || SectionIndex::fold(c->title).contains(folded)))
             rows.append(c);
     if (rows == m_rows)
         return false;

@@ -213,7 +213,7 @@ QCoro::Task<> OpeningFlow::select(QString playlistId, bool navigate)
         user.updateExpired(*result.expireAt);
     const bool isXtreme = repo.keepPlaylistKind(result.outcome, playlist->url);
     const AccountProblem problem = problemOf(result.outcome);
-    user.reportLogin(problem);
+    user.reportLogin(problem, result.account);
     if (problem != AccountProblem::none)
         DialogHost::instance().showToast(UserBloc::textOf(problem), 420);
 

@@ -12,11 +12,12 @@ void UserBloc::updateExpired(const QString &expireAt)
     enqueue([this, expireAt]() { return _onUserExpiredUpdate(expireAt); });
 }
 
-void UserBloc::reportLogin(AccountProblem problem)
+void UserBloc::reportLogin(AccountProblem problem, const AccountDetails &account)
 {
-    enqueue([this, problem]() -> QCoro::Task<> {
+    enqueue([this, problem, account]() -> QCoro::Task<> {
         UserState next = state().copyWith(UserProcessStatus::LOGIN_CHECKED);
         next.problem = problem;
+        next.account = account;
         publish(next);
         co_return;
     });

@@ -90,6 +90,16 @@ QCoro::Task<bool> PlaylistRepository::checkIsXtreme(const QString &url)
 
 namespace {
 
+// Panels send counts as numbers or as texts of numbers.
+int countOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble() >= 0 ? int(value.toDouble()) : -1;
+    bool ok = false;
+    const int count = value.toString().trimmed().toInt(&ok);
+    return ok && count >= 0 ? count : -1;
+}
+
 bool isZero(const QJsonValue &value)
 {
     return (value.isDouble() && value.toDouble() == 0)
@@ -110,10 +120,14 @@ LoginResult readLoginAnswer(const QByteArray &body)
     const QJsonObject user = userInfo.toObject();
     // A panel that refuses the credentials answers {"user_info":{"auth":0}}.
     if (isZero(user.value(QLatin1String("auth"))))
-        return {LoginOutcome::refused, std::nullopt};
+        return {LoginOutcome::refused, std::nullopt, {}};
     if (serverInfo.isUndefined() || serverInfo.isNull())
         return {};
-    LoginResult result{LoginOutcome::account, std::nullopt};
+    LoginResult result{LoginOutcome::account, std::nullopt, {}};
+    result.account.userName = user.value(QLatin1String("username")).toString();
+    result.account.status = user.value(QLatin1String("status")).toString();
+    result.account.activeConnections = countOf(user.value(QLatin1String("active_cons")));
+    result.account.maxConnections = countOf(user.value(QLatin1String("max_connections")));
     const QJsonValue expDate = user.value(QLatin1String("exp_date"));
     // Panels send the expiry as text or as a number; both mean the same instant.
     if (expDate.isString())
@@ -162,7 +176,7 @@ QCoro::Task<LoginResult> PlaylistRepository::tryLogin()
     if (!body) {
         // The message never holds the address: it carries the password.
         log().warning(QStringLiteral("provider login failed: %1").arg(why));
-        co_return LoginResult{failed, std::nullopt};
+        co_return LoginResult{failed, std::nullopt, {}};
     }
     const LoginResult answer = readLoginAnswer(*body);
     if (answer.outcome != LoginOutcome::account)

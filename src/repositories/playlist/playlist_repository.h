@@ -32,10 +32,22 @@ class StorageRepository;
 class UtilRepository;
 class DataEncodeRepository;
 
+// What a provider's login answer says about the account, for the account
+// panel; empty texts and -1 where the panel sent nothing.
+struct AccountDetails {
+    QString userName;
+    QString status; // as the panel wrote it ("Active", "Expired", ...)
+    int activeConnections = -1;
+    int maxConnections = -1;
+
+    bool operator==(const AccountDetails &) const = default;
+};
+
 // What a provider login found, and the account's expiry when it sent one.
 struct LoginResult {
     LoginOutcome outcome = LoginOutcome::notPanel;
     std::optional<QString> expireAt;
+    AccountDetails account;
 
     bool loggedIn() const
     {

@@ -50,7 +50,7 @@ public:
     double getSubtitleSize() const;
     // background true: the colour behind the text; false: the text colour.
     QColor getSubtitleColor(bool background) const;
-    // Date pattern of clock times: "HH:mm a" under "24-hour", else "hh:mm a".
+    // Date pattern of clock times: "HH:mm" under "24-hour" (no AM/PM marker on a 24-hour clock), else "hh:mm a".
     QString getTimeFormat() const;
     // "mm : ss", or "hh : mm : ss" from one hour on (hours may exceed two digits).
     static QString getTimeStrFromSeconds(qint64 seconds);

@@ -43,7 +43,7 @@ QColor UtilRepository::getSubtitleColor(bool background) const
 QString UtilRepository::getTimeFormat() const
 {
     return m_storage.getCoreData(QString::fromLatin1(StorageKeys::timeFormat)) == QLatin1String("24-hour")
-               ? QStringLiteral("HH:mm a")
+               ? QStringLiteral("HH:mm")
                : QStringLiteral("hh:mm a");
 }
 

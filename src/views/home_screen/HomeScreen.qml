@@ -54,11 +54,13 @@ BackgroundWidget {
         DialogHost.showAlertDialog({
             title: Ui.getText("account", "Account"),
             width: 700,
-            height: 350,
+            height: 500,
             padding: [30, 0, 30, 20],
             titleSize: 20,
             content: accountPanel,
-            contentProps: { expiry: home.expiryText }
+            // A failed login is said in place of the expiry: a refused
+            // account has no "Unlimited" subscription.
+            contentProps: { expiry: home.accountProblem !== "" ? home.accountProblem : home.expiryText }
         })
     }
     function askExit() {
@@ -72,38 +74,67 @@ BackgroundWidget {
 
     Component {
         id: accountPanel
-        Item {
+        FocusScope {
             id: panel
             objectName: "accountPanel"
             property var dialog
             property string expiry
+            readonly property QtObject user: home.userBloc
+            readonly property bool xtream: !App.isM3uPlaylist
+            function count(n) { return n >= 0 ? String(n) : "" }
+            // Label, value; rows without a value (a plain list has no user name
+            // or connections) are left out.
             readonly property var rows: [
+                [Ui.getText("playlist_name", "Playlist Name"), App.openPlaylistName],
+                [Ui.getText("user_name", "Username"), panel.xtream && user ? user.userName : ""],
+                [Ui.getText("account_status", "Status"), panel.xtream && user ? user.accountStatus : ""],
+                [Ui.getText("playlist_expire_date", "Playlist Expiry Date"), panel.expiry],
+                [Ui.getText("active_connections", "Active Connections"),
+                 panel.xtream && user ? count(user.activeConnections) : ""],
+                [Ui.getText("allowed_connections", "Allowed Connections"),
+                 panel.xtream && user ? count(user.maxConnections) : ""],
                 [Ui.getText("mac_address", "Mac Address"), App.macAddress],
-                [Ui.getText("device_key", "Device Key"), App.deviceKey],
-                [Ui.getText("playlist_expire_date", "Playlist Expiry Date"), panel.expiry]
-            ]
-            Repeater {
-                model: panel.rows
-                Row {
-                    required property var modelData
-                    required property int index
-                    objectName: "accountRow" + index
-                    spacing: 20
-                    // Spread over the height: rows at 1/6, 3/6 and 5/6.
-                    y: panel.height * (2 * index + 1) / 6 - height / 2
-                    Text {
-                        objectName: "label"
-                        text: modelData[0]
-                        color: Ui.textColor
-                        font: Ui.style(Ui.bodyLarge, 18)
-                    }
-                    Text {
-                        objectName: "value"
-                        text: modelData[1]
-                        color: Ui.textColor
-                        font: Ui.style(Ui.bodyLarge, 18, Font.Bold)
+                [Ui.getText("device_key", "Device Key"), App.deviceKey]
+            ].filter(row => row[1] !== "")
+
+            Column {
+                width: parent.width
+                spacing: 14
+                Repeater {
+                    model: panel.rows
+                    Row {
+                        required property var modelData
+                        required property int index
+                        objectName: "accountRow" + index
+                        spacing: 20
+                        Text {
+                            objectName: "label"
+                            text: modelData[0]
+                            color: Ui.textColor
+                            font: Ui.style(Ui.bodyLarge, 18)
+                        }
+                        Text {
+                            objectName: "value"
+                            width: Math.min(implicitWidth, panel.width - x)
+                            elide: Text.ElideRight
+                            text: modelData[1]
+                            color: Ui.textColor
+                            font: Ui.style(Ui.bodyLarge, 18, Font.Bold)
+                        }
                     }
                 }
+            }
+            NormalBtn {
+                id: closeButton
+                objectName: "accountCloseButton"
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                keyboard: true
+                focus: true
+                buttonWidth: 150
+                buttonHeight: 40
+                label: Ui.getText("close", "Close")
+                onClicked: panel.dialog ? panel.dialog.close() : DialogHost.closeDialog()
             }
         }
     }
@@ -120,8 +151,22 @@ BackgroundWidget {
     }
 
     Text {
-        objectName: "offlineLine"
+        id: playlistLine
+        objectName: "playlistLine"
         anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: 20
+        // Leaves room for the expiry line on the right.
+        width: Math.min(implicitWidth, expiry.x - 60)
+        elide: Text.ElideRight
+        text: App.openPlaylistName
+        color: Ui.textColor
+        font: Ui.style(Ui.titleLarge, 20)
+    }
+
+    Text {
+        objectName: "offlineLine"
+        anchors.top: playlistLine.text !== "" ? playlistLine.bottom : parent.top
         anchors.left: parent.left
         anchors.margins: 20
         visible: home.offline

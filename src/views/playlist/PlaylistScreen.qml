@@ -306,7 +306,7 @@ BackgroundWidget {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 horizontalAlignment: Text.AlignHCenter
-                text: Ui.getText("manage_playlists_values", "To add/manage playlists, use \nfollowing values on wesite:")
+                text: Ui.getText("manage_playlists_values", "To add/manage playlists, use \nfollowing values on website:")
                 color: Ui.textColor
                 font: Ui.bodyLarge
             }

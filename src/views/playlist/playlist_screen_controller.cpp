@@ -35,10 +35,7 @@ PlaylistScreenController::PlaylistScreenController(QObject *parent) : QObject(pa
 {
     m_connectWait.setSingleShot(true);
     m_connectWait.setInterval(kConnectWaitMs);
-    connect(&m_connectWait, &QTimer::timeout, this, [this] {
-        setBusy(false);
-        emit closeRequested();
-    });
+    connect(&m_connectWait, &QTimer::timeout, this, &PlaylistScreenController::finishConnect);
     connect(&Navigator::instance(), &Navigator::closed, this, [this](int key) {
         for (auto it = m_editKeys.begin(); it != m_editKeys.end(); ++it)
             if (*it == key) {
@@ -52,10 +49,17 @@ PlaylistScreenController::PlaylistScreenController(QObject *parent) : QObject(pa
 
 void PlaylistScreenController::setBloc(PlayListBloc *bloc)
 {
-    if (m_bloc)
+    if (m_bloc) {
         disconnect(m_bloc->playlistsModel(), nullptr, this, nullptr);
+        disconnect(m_bloc, nullptr, this, nullptr);
+    }
     m_bloc = bloc;
     if (m_bloc) {
+        // The wait ends as soon as the chosen playlist is the open one.
+        connect(m_bloc, &PlayListBloc::stateChanged, this, [this] {
+            if (m_busy && m_bloc && m_bloc->selectedPlaylistId() == m_connectingId)
+                finishConnect();
+        });
         auto *model = m_bloc->playlistsModel();
         for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
             connect(model, signal, this, &PlaylistScreenController::playlistCountChanged);
@@ -93,8 +97,17 @@ void PlaylistScreenController::connectPlaylist(const QString &playlistId)
         return;
     }
     setBusy(true);
+    m_connectingId = playlistId;
     m_bloc->selectPlayList(BlocContext::of(m_bloc), playlistId, false);
     m_connectWait.start();
+}
+
+void PlaylistScreenController::finishConnect()
+{
+    m_connectWait.stop();
+    m_connectingId.clear();
+    setBusy(false);
+    emit closeRequested();
 }
 
 void PlaylistScreenController::editPlaylist(const QString &playlistId)

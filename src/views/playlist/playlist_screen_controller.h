@@ -31,7 +31,8 @@ public:
     int playlistCount() const;
 
     // Connect: the connected playlist closes the screen at once; another one is
-    // opened and the screen closes after the wait (whether it opened sooner or later).
+    // opened and the screen closes as soon as it is open, or when the wait ends
+    // if opening takes longer.
     Q_INVOKABLE void connectPlaylist(const QString &playlistId);
     // Edit: refused for a protected playlist (a notice says so); otherwise the
     // edit screen opens, unless one opened for that playlist is still open.
@@ -56,10 +57,12 @@ signals:
 private:
     void setBusy(bool on);
     void confirmedDelete(const QString &playlistId);
+    void finishConnect();
 
     QPointer<PlayListBloc> m_bloc;
     bool m_busy = false;
     QTimer m_connectWait;
+    QString m_connectingId; // the playlist a Connect is waiting for
     // Edit screens opened from this screen, by playlist id ("" = a new one).
     QHash<QString, int> m_editKeys;
 };

@@ -80,6 +80,22 @@ BackgroundWidget {
         visible: ctl.loading
     }
 
+    // A search that found nothing says so instead of leaving the page blank.
+    Text {
+        objectName: "noResults"
+        visible: !ctl.loading && ctl.text !== ""
+                 && liveRow.count + moviesRow.count + seriesRow.count === 0
+        anchors.top: bar.bottom
+        anchors.topMargin: 60
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(implicitWidth, parent.width - 80)
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        text: Ui.getText("no_results_for", "No results for") + " \u201C" + ctl.text + "\u201D"
+        color: Ui.textColor
+        font: Ui.style(Ui.titleLarge, 22)
+    }
+
     Flickable {
         id: rows
         objectName: "searchRows"
@@ -166,12 +182,15 @@ BackgroundWidget {
         property alias model: list.model
         property alias delegate: list.delegate
         property alias view: list
+        readonly property alias count: list.count
         property real rowHeight: 210
         width: parent ? parent.width : 0
         visible: list.count > 0
         spacing: 4
         Text {
-            text: resultRow.heading
+            objectName: resultRow.objectName + "Heading"
+            // The number of results found in this row.
+            text: resultRow.heading + " (" + list.count + ")"
             color: Ui.textColor
             font: Ui.style(Ui.titleLarge, 20)
         }

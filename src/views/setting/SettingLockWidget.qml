@@ -31,7 +31,7 @@ FocusScope {
         width: parent.width
         spacing: 8
 
-        Text { text: Ui.getText("password", "Password"); color: Ui.textColor; font: Ui.bodyLarge }
+        Text { objectName: "currentPinLabel"; text: Ui.getText("current_pin", "Current PIN"); color: Ui.textColor; font: Ui.bodyLarge }
         LockInputWidget {
             id: current
             objectName: "currentPin"
@@ -42,7 +42,7 @@ FocusScope {
             KeyNavigation.tab: fresh.input
         }
         Item { width: 1; height: 6 }
-        Text { text: Ui.getText("new_password", "Password"); color: Ui.textColor; font: Ui.bodyLarge }
+        Text { objectName: "newPinLabel"; text: Ui.getText("new_pin", "New PIN"); color: Ui.textColor; font: Ui.bodyLarge }
         LockInputWidget {
             id: fresh
             objectName: "newPin"
@@ -52,7 +52,7 @@ FocusScope {
             KeyNavigation.tab: confirm.input
         }
         Item { width: 1; height: 6 }
-        Text { text: Ui.getText("confirm_password", "Confirm Password"); color: Ui.textColor; font: Ui.bodyLarge }
+        Text { objectName: "confirmPinLabel"; text: Ui.getText("confirm_pin", "Confirm PIN"); color: Ui.textColor; font: Ui.bodyLarge }
         LockInputWidget {
             id: confirm
             objectName: "confirmPin"

@@ -21,7 +21,7 @@ FocusScope {
             return
         }
         pin.text = ""
-        error.text = Ui.getText("wrong_pin", "Please Introduce Correct PIN")
+        error.text = Ui.getText("wrong_pin", "Please enter the correct PIN")
         pin.input.forceActiveFocus()
     }
 
