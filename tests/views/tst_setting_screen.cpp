@@ -3,7 +3,11 @@
 // choice dialog, the subtitle dialog and the PIN change worked with the mouse
 // and the keyboard.
 
+#include <QDir>
+
 #include "repositories/storage/storage_keys.h"
+#include "shared/utils/app_values.h"
+#include "words.h"
 #include "repositories/util/util_repository.h"
 #include "repositories/player/player_repository.h"
 #include "ui_fixture.h"
@@ -52,9 +56,6 @@ private slots:
         QTest::addRow("parental control") << 0 << "settingLockWidget" << "Parent Control";
         QTest::addRow("language") << 2 << "settingChoiceWidget" << "Change Language";
         QTest::addRow("layout") << 3 << "settingChoiceWidget" << "Change Layout";
-        QTest::addRow("hide live") << 4 << "lockCategoryList" << "Selct Categories you want to hide";
-        QTest::addRow("hide series") << 6 << "lockCategoryList" << "Selct Categories you want to hide";
-        QTest::addRow("clear movies") << 8 << "settingClearWidget" << "Select movie names that you want to clear.";
         QTest::addRow("sort") << 10 << "settingChoiceWidget" << "Live Channel Sort";
         QTest::addRow("stream format") << 11 << "settingChoiceWidget" << "Stream Format";
         QTest::addRow("automatic") << 12 << "settingChoiceWidget" << "Automatic";
@@ -77,6 +78,95 @@ private slots:
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
         QCOMPARE(Navigator::instance().currentScreen(), QStringLiteral("SettingScreen"));
+    }
+
+    // Hiding categories and clearing the history ask the PIN first; a wrong
+    // PIN opens nothing, Cancel leaves the menu as it was.
+    void guardedEntriesAskThePin_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("title");
+        const QString hide = QStringLiteral("Selct Categories you want to hide");
+        QTest::addRow("hide live") << 4 << "lockCategoryList" << hide;
+        QTest::addRow("hide movies") << 5 << "lockCategoryList" << hide;
+        QTest::addRow("hide series") << 6 << "lockCategoryList" << hide;
+        QTest::addRow("clear channels") << 7 << "settingClearWidget" << "Select channel names that you want to clear.";
+        QTest::addRow("clear movies") << 8 << "settingClearWidget" << "Select movie names that you want to clear.";
+        QTest::addRow("clear series") << 9 << "settingClearWidget" << "Select series names that you want to clear.";
+    }
+    void guardedEntriesAskThePin()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, content);
+        QFETCH(QString, title);
+        uitest::Window w(QStringLiteral("SettingScreen"));
+        QTRY_VERIFY(w.find("settingEntry14"));
+        const auto ask = [&] {
+            w.click(w.find(QStringLiteral("settingEntry%1").arg(position)));
+            return QTest::qWaitFor([&] { return w.find(QStringLiteral("pinField")) != nullptr; });
+        };
+        // Cancel: nothing opens.
+        QVERIFY(ask());
+        QVERIFY(!w.find(content));
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
+        QVERIFY(!w.find(content));
+        // A wrong PIN keeps the question; the right one opens the dialog.
+        QVERIFY(ask());
+        w.type(QStringLiteral("9"));
+        w.key(Qt::Key_Return);
+        QCOMPARE(DialogHost::instance().openDialogs(), 1);
+        QVERIFY(!w.find(content));
+        w.type(UtilRepository::defaultLockCode());
+        w.key(Qt::Key_Return);
+        QTRY_VERIFY(w.find(content));
+        QCOMPARE(w.find(QStringLiteral("dialogFrame"))->property("title").toString(), title);
+        QCOMPARE(DialogHost::instance().openDialogs(), 1);
+        w.key(Qt::Key_Escape);
+        QTRY_COMPARE(DialogHost::instance().openDialogs(), 0);
+    }
+
+    // Every entry's title reads whole inside its tile, in every interface
+    // language, and no two read alike.
+    void titlesReadWhole_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addRow("English") << 0;
+        QTest::addRow("French") << 1;
+        QTest::addRow("Spanish") << 2;
+    }
+    void titlesReadWhole()
+    {
+        QFETCH(int, column);
+        QHash<QString, QString> table;
+        for (const words::Entry &e : words::table())
+            table.insert(QString::fromUtf8(e.key), QString::fromUtf8(column == 0 ? e.en : column == 1 ? e.fr : e.es));
+        appValues().setWords(table);
+        uitest::Window w(QStringLiteral("SettingScreen"));
+        QTRY_VERIFY(w.find("settingEntry14"));
+        w.waitForFrame();
+        QStringList titles;
+        const QRectF window(0, 0, w.window->width(), w.window->height());
+        for (int i = 0; auto *entry = w.find(QStringLiteral("settingEntry%1").arg(i)); ++i) {
+            auto *label = uitest::findItem(entry, QStringLiteral("label"));
+            auto *face = uitest::findItem(entry, QStringLiteral("face"));
+            const QString text = label->property("text").toString();
+            QVERIFY2(!label->property("truncated").toBool(), qPrintable(text));
+            const QRectF labelRect = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+            const QRectF faceRect = face->mapRectToScene(QRectF(0, 0, face->width(), face->height()));
+            QVERIFY2(faceRect.contains(labelRect), qPrintable(text));
+            QVERIFY2(window.contains(faceRect), qPrintable(text));
+            titles << text;
+        }
+        QCOMPARE(titles.size(), 15);
+        QCOMPARE(QSet<QString>(titles.cbegin(), titles.cend()).size(), titles.size());
+        if (column == 1) {
+            const QString folder = QStringLiteral(VANTIRO_BINARY_DIR "/screenshots");
+            QDir().mkpath(folder);
+            QVERIFY(w.window->grabWindow().save(folder + QStringLiteral("/settings-french.png")));
+        }
+        appValues().setWords({});
     }
 
     void changePlaylistAndBack()

@@ -15,6 +15,7 @@ Item {
     property real buttonHeight: 80
     property real iconWidth: 30
     property font labelFont: Ui.bodyLarge
+    property int labelLines: 2               // the label wraps onto at most this many lines
     property bool vertical: true             // picture above label, else picture then label
     property real gap: 8
     property real padding: 8
@@ -101,10 +102,11 @@ Item {
             }
             Text {
                 id: text
+                objectName: "label"
                 text: root.label
                 color: Ui.textColor
                 font: root.labelFont
-                maximumLineCount: 2
+                maximumLineCount: root.labelLines
                 wrapMode: Text.WordWrap
                 elide: Text.ElideRight
                 horizontalAlignment: root.vertical ? Text.AlignHCenter : Text.AlignLeft

@@ -53,8 +53,12 @@ BackgroundWidget {
                     required property int index
                     required property var modelData
                     objectName: "settingEntry" + index
-                    buttonWidth: screen.large ? 250 : 200
+                    // Wide enough, with three lines, for every title of every
+                    // interface language to read whole (long French titles
+                    // would otherwise be cut to identical beginnings).
+                    buttonWidth: screen.large ? 330 : 280
                     buttonHeight: screen.large ? 90 : 80
+                    labelLines: 3
                     vertical: false
                     hoverInset: 6
                     gap: 14
@@ -68,7 +72,13 @@ BackgroundWidget {
                     icon: modelData.icon
                     label: modelData.title
                     labelFont: Ui.style(Ui.titleLarge, 16)
-                    onClicked: ctl.onClick(index)
+                    onClicked: {
+                        const at = index
+                        if (ctl.asksPin(at))
+                            Parental.showLockAlert(function() { ctl.onClick(at) })
+                        else
+                            ctl.onClick(at)
+                    }
                 }
             }
         }

@@ -129,6 +129,14 @@ QVariantMap SettingScreenController::dialogOptions(int position)
     return options;
 }
 
+bool SettingScreenController::asksPin(int position)
+{
+    if (position < 0 || position >= kEntryCount || !kEntries[position].dialog)
+        return false;
+    const QLatin1String dialog(kEntries[position].dialog);
+    return dialog == QLatin1String("LockCategoryList") || dialog == QLatin1String("SettingClearWidget");
+}
+
 void SettingScreenController::onClick(int position)
 {
     if (position == 1) {

@@ -21,6 +21,10 @@ public:
 
     // Activates the entry at `position` (0 to 14).
     Q_INVOKABLE void onClick(int position);
+    // Whether the entry asks the parental PIN before its dialog opens: hiding
+    // categories and clearing the history would otherwise let anyone un-hide
+    // adult categories or wipe what was watched.
+    Q_INVOKABLE static bool asksPin(int position);
     // The frame options of the dialog an entry opens (empty for Change
     // Playlist, which opens a screen): what DialogHost::showAlertDialog takes.
     Q_INVOKABLE static QVariantMap dialogOptions(int position);
