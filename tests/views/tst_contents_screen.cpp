@@ -174,6 +174,36 @@ private slots:
     // Each layout passes the layout check at both window sizes; the pictures
     // are kept for people to look at.
     void layoutCheckAndPictures_data()
+
+    // A poster is shown whole in its card, title under it; the card keeps its size.
+    void postersShownWhole()
+    {
+        setLayout(QStringLiteral("list"));
+        uitest::Window w(QStringLiteral("HomeScreen"));
+        loadCatalogue();
+        Navigator::instance().push(QStringLiteral("ContentsScreen"), {{"contentType", "movie"}});
+        QTRY_VERIFY(shown(w, QStringLiteral("contentGrid")));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = w.find(QStringLiteral("card0"))));
+        QCOMPARE(card->width(), 160.0);
+        QVERIFY(card->height() == 180 || card->height() == 190); // 190 while marked
+        auto *poster = uitest::findItem(card, QStringLiteral("poster"));
+        QTRY_COMPARE_WITH_TIMEOUT(poster->property("status").toInt(), 1 /* Image.Ready */, 10000);
+        const qreal paintedWidth = poster->property("paintedWidth").toReal();
+        const qreal paintedHeight = poster->property("paintedHeight").toReal();
+        QVERIFY2(paintedWidth <= poster->width() + 0.5 && paintedHeight <= poster->height() + 0.5,
+                 qPrintable(QStringLiteral("painted %1 x %2 in %3 x %4")
+                                .arg(paintedWidth).arg(paintedHeight).arg(poster->width()).arg(poster->height())));
+        QVERIFY(paintedHeight > 0);
+        // The title sits under the poster, inside the card.
+        auto *title = uitest::findItem(card, QStringLiteral("title"));
+        const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const QRectF titleRect = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+        QVERIFY(titleRect.top() >= poster->mapRectToScene(QRectF(0, 0, poster->width(), poster->height())).bottom() - 0.5);
+        QVERIFY(cardRect.contains(titleRect));
+    }
+
+    void screenshots_data()
     {
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QSize>("size");

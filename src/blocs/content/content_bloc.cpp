@@ -16,8 +16,10 @@
 #include "repositories/content/content_repository.h"
 #include "repositories/player/player_repository.h"
 #include "repositories/storage/storage_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/utils/thread_cpu.h"
+#include "shared/navigation/dialog_host.h"
 
 namespace {
 
@@ -218,6 +220,7 @@ QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
     const ThreadCpu cpu;
     QElapsedTimer wall;
     wall.start();
+    const bool refresh = std::exchange(m_refreshNext, false);
     publish(state().copyWith(ContentProcessStatus::LOADING,
                              {.movieCategories = CategoryList(),
                               .seriesCategories = CategoryList(),
@@ -230,10 +233,10 @@ QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
     QString failure;
     try {
         if (m3uUrl.isEmpty()) {
-            QCoro::Task<Catalogue> loading = m_content.loadProviderCatalogue();
+            QCoro::Task<Catalogue> loading = m_content.loadProviderCatalogue(refresh);
             catalogue = co_await loading;
         } else {
-            QCoro::Task<Catalogue> loading = m_content.parseM3U(m3uUrl);
+            QCoro::Task<Catalogue> loading = m_content.parseM3U(m3uUrl, refresh);
             catalogue = co_await loading;
         }
     } catch (const std::exception &e) {
@@ -249,8 +252,20 @@ QCoro::Task<> ContentBloc::_onLoadContents(QString m3uUrl)
     if (!failure.isEmpty()) {
         vlog::Logger::get(blocName()).warning(QStringLiteral("load failed: %1").arg(failure));
         publish(state().copyWith(ContentProcessStatus::FAILED));
+        if (refresh)
+            DialogHost::instance().showToast(
+                UtilRepository::getText(QStringLiteral("catalogue_not_refreshed_none"),
+                                        QStringLiteral("The catalogue could not be refreshed from the provider.")),
+                500);
         co_return;
     }
+    // Asked for a refresh, but some lists came from their cached copies.
+    if (refresh && !catalogue.failure.isEmpty())
+        DialogHost::instance().showToast(
+            UtilRepository::getText(QStringLiteral("catalogue_not_refreshed"),
+                                    QStringLiteral("The catalogue could not be refreshed from the provider: "
+                                                   "the saved copy is shown.")),
+            500);
     publish(state().copyWith(ContentProcessStatus::LOADED,
                              {.movieCategories = catalogue.movieCategories,
                               .seriesCategories = catalogue.seriesCategories,

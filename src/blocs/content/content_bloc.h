@@ -41,6 +41,10 @@ public:
 
     // --- requests ---------------------------------------------------------
     Q_INVOKABLE void loadContents(const QString &m3uUrl = QString());
+    // The next load fetches the whole catalogue (and the guide) from the
+    // provider now, whatever the refresh period (Reload). Lists that cannot
+    // be fetched come from their cached copies and a notice says so.
+    Q_INVOKABLE void refreshNextLoad() { m_refreshNext = true; }
     // primary true: the browsing screens' searchTitle; false: secondSearchTitle.
     Q_INVOKABLE void searchTitle(bool primary, const QString &text);
     Q_INVOKABLE void clearSearch(bool primary);
@@ -118,6 +122,7 @@ private:
     // Bumped by every load and by clear: a load that is no longer the latest
     // must not put the lists of a playlist that is no longer open back.
     quint64 m_loadGeneration = 0;
+    bool m_refreshNext = false;
 
     CategoryListModel m_movieCategories;
     CategoryListModel m_seriesCategories;

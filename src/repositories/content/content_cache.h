@@ -45,7 +45,14 @@ public:
     QVariantMap savedData(ContentsType type, bool isCategory, const CatalogueLoad *load,
                           const QString &source);
 
-    CatalogueLoad beginLoad() { return CatalogueLoad{decide(false)}; }
+    // `refresh`: fetch everything now whatever the period (Reload); cached
+    // copies still stand in for lists that cannot be fetched.
+    CatalogueLoad beginLoad(bool refresh = false)
+    {
+        const CatalogueLoad::Source source = decide(false);
+        return CatalogueLoad{refresh && source == CatalogueLoad::Source::cache ? CatalogueLoad::Source::refresh
+                                                                                : source};
+    }
     // Starts the refresh period again at `at`.
     void restartStamp(const QDateTime &at);
     // Writes a fetched copy and the address it came from to the open

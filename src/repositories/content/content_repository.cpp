@@ -191,11 +191,11 @@ QCoro::Task<ChannelList> ContentRepository::getChannels(std::optional<CatalogueL
     return singleList<ChannelList>(ContentsType::channel, false, load);
 }
 
-QCoro::Task<Catalogue> ContentRepository::loadProviderCatalogue()
+QCoro::Task<Catalogue> ContentRepository::loadProviderCatalogue(bool refresh)
 {
     m_guide->clear();
     const QDateTime started = now();
-    const CatalogueLoad load = beginCatalogueLoad();
+    const CatalogueLoad load = m_cache.beginLoad(refresh);
     Catalogue c;
     bool fetchedAny = false;
     QString failure;
@@ -273,11 +273,15 @@ QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)
 
 // --- M3U playlists -----------------------------------------------------------------
 
-QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url)
+QCoro::Task<Catalogue> ContentRepository::parseM3U(QString url, bool refresh)
 {
     m_guide->clear();
     Catalogue failed;
-    const ContentCache::Answer answer = m_cache.lookup(ContentsType::m3u, false, nullptr, url);
+    std::optional<CatalogueLoad> load;
+    if (refresh)
+        load = m_cache.beginLoad(true);
+    const ContentCache::Answer answer =
+        m_cache.lookup(ContentsType::m3u, false, load ? &*load : nullptr, url);
     if (!answer.ok) {
         failed.failure = QStringLiteral("the cache settings cannot be read");
         co_return failed;

@@ -76,7 +76,8 @@ public:
     // The six lists in the content state's order under one refresh decision.
     // A list that can be neither fetched nor taken from its copy is empty and
     // the catalogue's `failure` says why.
-    QCoro::Task<Catalogue> loadProviderCatalogue();
+    // `refresh` fetches every list now, whatever the refresh period.
+    QCoro::Task<Catalogue> loadProviderCatalogue(bool refresh = false);
     // The provider's detail object unchanged; movie asks for movie details,
     // every other kind for series details. {} on failure.
     // Series details also carry, under episodesKeyOrderKey, the season keys of
@@ -98,7 +99,8 @@ public:
     // is kept. Skipped entries print a diagnostic line. Then, without being
     // awaited, the programme guide the list's header names is loaded under the
     // same refresh decision (m3uGuide()).
-    QCoro::Task<Catalogue> parseM3U(QString url);
+    // `refresh` downloads the list (and its guide) now, whatever the period.
+    QCoro::Task<Catalogue> parseM3U(QString url, bool refresh = false);
     M3uGuide &m3uGuide() { return *m_guide; }
 
     // --- answer size ----------------------------------------------------------

@@ -19,6 +19,8 @@ BackgroundWidget {
     // The playlists are the last ones the device service sent.
     readonly property QtObject playlistBloc: App.bloc("PlayListBloc")
     readonly property bool offline: playlistBloc ? playlistBloc.offline : false
+    readonly property QtObject contentBloc: App.bloc("ContentBloc")
+    readonly property bool catalogueLoading: contentBloc ? contentBloc.loading : false
 
     property alias liveButton: live
     property alias exitButton: exit
@@ -68,7 +70,12 @@ BackgroundWidget {
                                         Ui.getText("exit_question", "Click Yes to exit the app. Click No to cancel."),
                                         function() { App.exitApp() })
     }
+    // Start-up again (the device's playlists may have changed), and this time
+    // the catalogue comes from the provider whatever the refresh period.
     function reload() {
+        const content = App.bloc("ContentBloc")
+        if (content)
+            content.refreshNextLoad()
         Navigator.replaceAll("SplashScreen", {})
     }
 
@@ -173,6 +180,28 @@ BackgroundWidget {
         text: Ui.getText("service_offline", "Offline: the device service cannot be reached")
         color: Ui.amber
         font: Ui.style(Ui.titleLarge, 20)
+    }
+
+    // The catalogue is on its way (after a start or a Reload).
+    Row {
+        objectName: "catalogueProgress"
+        anchors.top: expiry.bottom
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        anchors.topMargin: 6
+        spacing: 10
+        visible: home.catalogueLoading
+        LoadingWidget {
+            anchors.verticalCenter: parent.verticalCenter
+            size: 24
+            visible: parent.visible
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: Ui.getText("catalogue_loading", "Loading the catalogue…")
+            color: Ui.textColor
+            font: Ui.style(Ui.bodyLarge, 16)
+        }
     }
 
     Column {

@@ -1,8 +1,8 @@
 import QtQuick
 import Vantiro
 
-// One card of the movies and series grid: the poster (the default picture
-// while it loads or when it fails), the title on at most two lines and the
+// One card of the movies and series grid: the whole poster fitted in the card
+// (the default picture while it loads or when it fails), the title on at most two lines and the
 // progress bar; the watched and favourite marks in the top right corner.
 Item {
     id: root
@@ -37,10 +37,11 @@ Item {
             anchors.right: parent.right
             anchors.bottom: titleBand.top
             source: root.icon
-            fillMode: Image.PreserveAspectCrop
+            // Posters are 2:3: shown whole in the card, never cut to its shape.
+            fillMode: Image.PreserveAspectFit
             asynchronous: true
             cache: true
-            sourceSize.width: root.width
+            sourceSize.height: Math.max(1, height)
         }
         Image {
             anchors.fill: poster
