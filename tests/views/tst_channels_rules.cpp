@@ -10,6 +10,7 @@
 
 #include "state/state_env.h"
 #include "support/devserver.h"
+#include "views/app/type_ahead.h"
 #include "views/channels/channels_screen_controller.h"
 
 namespace {
@@ -162,6 +163,67 @@ private slots:
         s.ctl.setSortType(sort);
         s.choose(category);
         QCOMPARE(s.shown(), ids);
+    }
+
+    // The channel sort setting orders the categories as well, by name after
+    // the virtual ones; the default keeps the list's own order.
+    void categoryOrders_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addRow("default") << "default" << QStringList{"recent", "all", "favorites", "1", "2", "6"};
+        QTest::addRow("a-z") << "a-z" << QStringList{"recent", "all", "favorites", "1", "2", "6"};
+        QTest::addRow("z-a") << "z-a" << QStringList{"recent", "all", "favorites", "6", "2", "1"};
+    }
+    void categoryOrders()
+    {
+        QFETCH(QString, sort);
+        QFETCH(QStringList, ids);
+        Screen s(m_server);
+        s.ctl.setSortType(sort);
+        s.settle();
+        QStringList shown;
+        for (int i = 0; i < s.ctl.categories()->rowCount(); ++i)
+            shown << s.ctl.categories()->at(i)->id;
+        QCOMPARE(shown, ids);
+    }
+
+    // Letters typed on the channel list jump to the first title starting with
+    // them; keys within a second make one prefix, a longer pause starts anew;
+    // the same letter again moves on to the next title with it.
+    // Steps: "KEY@MS" (a key at a time in milliseconds); rows as shown in ALL
+    // (News 24 HD, World News, Business Today, Sport 1 HD, alpha Sport,
+    // Adult Night, Late Show, Porn Hour, Cartoon Time).
+    void typeAhead_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addRow("one letter") << QStringList{"w@0"} << QList<int>{1};
+        QTest::addRow("case and prefix") << QStringList{"S@0", "p@100"} << QList<int>{3, 3};
+        QTest::addRow("prefix narrows") << QStringList{"a@0", "l@100", "p@200"} << QList<int>{4, 4, 4};
+        QTest::addRow("pause starts anew") << QStringList{"n@0", "l@2000"} << QList<int>{0, 6};
+        QTest::addRow("same letter cycles") << QStringList{"a@0", "a@100", "a@200"} << QList<int>{4, 5, 4};
+        QTest::addRow("no match stays") << QStringList{"q@0"} << QList<int>{-1};
+        QTest::addRow("not a letter") << QStringList{" @0", "-@100"} << QList<int>{-1, -1};
+    }
+    void typeAhead()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QList<int>, rows);
+        Screen s(m_server);
+        TypeAhead typeAhead;
+        qint64 now = 0;
+        typeAhead.setClock([&now] { return now; });
+        int current = 0;
+        QList<int> got;
+        for (const QString &key : keys) {
+            now = key.section(QLatin1Char('@'), 1).toLongLong() + 10000;
+            const int row = typeAhead.jump(s.ctl.channels(), key.left(1), current);
+            got << row;
+            if (row >= 0)
+                current = row;
+        }
+        QCOMPARE(got, rows);
     }
 
     // The preview's channel is kept by id: a search that hides it, a choice

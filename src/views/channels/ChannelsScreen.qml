@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Vantiro
 
 // The Live section: categories, the channels of the selected one and the
@@ -77,6 +78,26 @@ FocusScope {
                 ctl.playingAllowed = true
             }
         }
+    }
+
+    // Page Up / Page Down move the list's mark by a screenful; typed letters
+    // jump to the first title starting with them. True when the key was used.
+    function pageOrJump(list, model, event) {
+        let row = -1
+        if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
+            const rowHeight = list.count > 0 ? list.contentHeight / list.count : 1
+            const page = Math.max(1, Math.floor(list.height / Math.max(1, rowHeight)))
+            const from = Math.max(0, list.currentIndex)
+            row = Math.max(0, Math.min(list.count - 1,
+                                       from + (event.key === Qt.Key_PageDown ? page : -page)))
+        } else {
+            row = TypeAhead.jump(model, event.text, list.currentIndex)
+        }
+        if (row < 0 || row >= list.count)
+            return false
+        list.currentIndex = row
+        list.positionViewAtIndex(row, ListView.Contain)
+        return true
     }
 
     Keys.onEscapePressed: (event) => {
@@ -189,6 +210,8 @@ FocusScope {
             clip: true
             model: ctl.categories
             boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ListScrollBar {}
+            RowWheel { rowHeight: categoryList.count > 0 ? categoryList.contentHeight / categoryList.count : 50 }
             highlightMoveDuration: 100
             // The cursor starts on the selected category and the keys move it.
             onActiveFocusChanged: if (activeFocus) screen.keepCursorShown(categoryList)
@@ -210,7 +233,7 @@ FocusScope {
                     ctl.chooseCategory(currentIndex)
                 } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Tab) {
                     channelList.forceActiveFocus()
-                } else {
+                } else if (!screen.pageOrJump(categoryList, ctl.categories, event)) {
                     return
                 }
                 event.accepted = true
@@ -233,6 +256,8 @@ FocusScope {
             model: screen.gridLayout ? ctl.categories : null
             boundsBehavior: Flickable.StopAtBounds
             onActiveFocusChanged: if (activeFocus) screen.keepCursorShown(tileGrid)
+            ScrollBar.vertical: ListScrollBar {}
+            RowWheel { rowHeight: tileGrid.cellHeight }
             delegate: CategoryItem {
                 required property int index
                 required property var model
@@ -283,6 +308,8 @@ FocusScope {
                 clip: true
                 model: ctl.channels
                 boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ListScrollBar {}
+                RowWheel { rowHeight: channelList.count > 0 ? channelList.contentHeight / channelList.count : 60 }
                 highlightMoveDuration: 100
                 onActiveFocusChanged: if (activeFocus) screen.keepCursorShown(channelList)
                 delegate: ChannelItem {
@@ -306,7 +333,7 @@ FocusScope {
                         categoryList.forceActiveFocus()
                     } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Tab) {
                         catchUpButton.forceActiveFocus()
-                    } else {
+                    } else if (!screen.pageOrJump(channelList, ctl.channels, event)) {
                         return
                     }
                     event.accepted = true

@@ -148,6 +148,34 @@ bool ChannelsScreenController::channelLiked() const
 
 // --- building ---------------------------------------------------------------
 
+namespace {
+
+// The live categories in the order the channel sort setting asks for: by name
+// (accents and case ignored) after the virtual ones, or as the list gave them.
+CategoryList orderedCategories(const CategoryList &all, SectionIndex::Order order)
+{
+    if (order != SectionIndex::Order::AZ && order != SectionIndex::Order::ZA)
+        return all;
+    CategoryList virtuals;
+    std::vector<std::pair<QByteArray, CategoryPtr>> named;
+    for (const CategoryPtr &c : all) {
+        if (c && SectionIndex::isVirtual(c->id))
+            virtuals.append(c);
+        else if (c)
+            named.emplace_back(SectionIndex::fold(c->title), c);
+    }
+    const bool descending = order == SectionIndex::Order::ZA;
+    std::stable_sort(named.begin(), named.end(), [descending](const auto &a, const auto &b) {
+        return descending ? b.first < a.first : a.first < b.first;
+    });
+    CategoryList ordered = virtuals;
+    for (const auto &entry : named)
+        ordered.append(entry.second);
+    return ordered;
+}
+
+} // namespace
+
 void ChannelsScreenController::rebuild()
 {
     if (!m_bloc) {
@@ -167,7 +195,8 @@ void ChannelsScreenController::rebuild()
     });
     if (m_channels.setSource(s.channels))
         m_categories.refreshCounts();
-    m_categories.setCategories(anyLeft ? all : CategoryList(), m_hidden, titleFilter);
+    m_categories.setCategories(anyLeft ? orderedCategories(all, order()) : CategoryList(), m_hidden,
+                               titleFilter);
 
     // A choice made elsewhere (another screen, or this one before it was
     // rebuilt) is taken over once; afterwards the id decides.

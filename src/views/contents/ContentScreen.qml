@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Vantiro
 
 // The body of the Movies and Series sections: categories and the cards of the
@@ -78,6 +79,22 @@ FocusScope {
         if (ctl.handleKey(event.key)) {
             event.accepted = true
             browser.followMark()
+        } else if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
+            // A screenful of the focused column.
+            const rows = ctl.categoryFocused
+                ? (browser.gridLayout ? Math.floor(tileGrid.height / tileGrid.cellHeight) * tileGrid.columns
+                                      : Math.floor(categoryList.height / Math.max(1, categoryList.contentHeight / Math.max(1, categoryList.count))))
+                : Math.floor(contentGrid.height / contentGrid.cellHeight)
+            ctl.pageMove(event.key === Qt.Key_PageDown ? 1 : -1, rows)
+            event.accepted = true
+            browser.followMark()
+        } else if (ctl.categoryFocused) {
+            // Typed letters jump to the first category starting with them.
+            const row = TypeAhead.jump(ctl.categories, event.text, ctl.categoryIndex)
+            if (row >= 0 && ctl.jumpToCategory(row)) {
+                event.accepted = true
+                browser.followMark()
+            }
         }
     }
     function atTop() {
@@ -207,6 +224,8 @@ FocusScope {
                 clip: true
                 model: ctl.categories
                 boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ListScrollBar {}
+                RowWheel { rowHeight: categoryList.count > 0 ? categoryList.contentHeight / categoryList.count : 50 }
                 delegate: CategoryItem {
                     required property int index
                     required property var model
@@ -248,6 +267,8 @@ FocusScope {
                 cellHeight: 90
                 model: browser.gridLayout ? ctl.categories : null
                 boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ListScrollBar {}
+                RowWheel { rowHeight: tileGrid.cellHeight }
                 delegate: CategoryItem {
                     required property int index
                     required property var model
@@ -302,6 +323,8 @@ FocusScope {
                 cellHeight: (browser.large ? 260 : 190) + 20
                 model: ctl.contents
                 boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ListScrollBar {}
+                RowWheel { rowHeight: contentGrid.cellHeight }
                 cacheBuffer: 0
                 delegate: Item {
                     id: cell

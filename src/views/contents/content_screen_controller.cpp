@@ -343,6 +343,36 @@ void ContentScreenController::contentScrollMove(int row)
         emit categoryScrollRequested(m_categoryIndex - 2, 800);
 }
 
+void ContentScreenController::pageMove(int direction, int rows)
+{
+    const int step = std::max(1, rows) * (direction < 0 ? -1 : 1);
+    if (m_categoryFocused) {
+        const int count = m_categories.rowCount();
+        if (count > 0)
+            categoryScrollMove(std::clamp(m_categoryIndex + step, 0, count - 1));
+        return;
+    }
+    const int cards = m_contents.rowCount();
+    if (cards == 0)
+        return;
+    const int from = std::max(0, m_contentIndex);
+    int to = from + step * columns();
+    // Past the end by less than a page: the last row, same column if it has one.
+    if (to >= cards)
+        to = from + ((cards - 1 - from) / columns()) * columns();
+    if (to < 0)
+        to = from % columns();
+    contentScrollMove(to);
+}
+
+bool ContentScreenController::jumpToCategory(int row)
+{
+    if (!m_categoryFocused || row < 0 || row >= m_categories.rowCount())
+        return false;
+    categoryScrollMove(row);
+    return true;
+}
+
 void ContentScreenController::hoverContent(int row)
 {
     if (row >= 0 && row < m_contents.rowCount())

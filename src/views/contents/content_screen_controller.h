@@ -78,6 +78,12 @@ public:
     // Marks the card at `row` (-1: only brings the selected category back
     // into view).
     Q_INVOKABLE void contentScrollMove(int row = -1);
+    // Page Up (-1) or Page Down (+1): the mark moves by `rows` rows (a
+    // screenful) in the focused column, stopping at either end.
+    Q_INVOKABLE void pageMove(int direction, int rows);
+    // Moves the category mark to `row` (a title typed on the keyboard); false
+    // when the categories are not focused or there is no such row.
+    Q_INVOKABLE bool jumpToCategory(int row);
     // The pointer is over the card at `row`.
     Q_INVOKABLE void hoverContent(int row);
     Q_INVOKABLE void setOrder(int index);

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Vantiro
 
 // The body shared by the settings' list dialogs: a scrolling column of check
@@ -49,6 +50,8 @@ FocusScope {
             else
                 incrementCurrentIndex()
         }
+        ScrollBar.vertical: ListScrollBar {}
+        RowWheel { rowHeight: 50 }
         model: root.rows
         delegate: CheckItem {
             required property int index
