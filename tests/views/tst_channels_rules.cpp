@@ -135,6 +135,14 @@ private slots:
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         QVERIFY(first->programs->first()->startTimestamp.toLongLong() <= now);
         QVERIFY(first->programs->first()->stopTimestamp.toLongLong() > now);
+        // Its row names the programme on now; a channel whose guide was never
+        // asked for names none.
+        const auto nowPlaying = [&](int row) {
+            return s.ctl.channels()->data(s.ctl.channels()->index(row), SectionChannelModel::NowPlayingRole).toString();
+        };
+        QCOMPARE(nowPlaying(0), first->programs->first()->title);
+        QVERIFY(!nowPlaying(0).isEmpty());
+        QCOMPARE(nowPlaying(1), QString());
     }
 
     void orders_data()

@@ -1,5 +1,7 @@
 #include "blocs/list_models/section_models.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 // --- rows ---------------------------------------------------------------------
@@ -162,7 +164,21 @@ QHash<int, QByteArray> SectionChannelModel::roleNames() const
 {
     return {{ItemIdRole, "itemId"}, {CategoryIdRole, "categoryId"}, {TitleRole, "title"},
             {IconRole, "icon"},     {TvArchiveRole, "tvArchive"},   {LikedRole, "liked"},
-            {WatchedRole, "watched"}, {NumberRole, "number"}};
+            {WatchedRole, "watched"}, {NumberRole, "number"}, {NowPlayingRole, "nowPlaying"}};
+}
+
+QString SectionChannelModel::currentTitle(const ProgramList &programs, qint64 nowSecs)
+{
+    for (const ProgramPtr &p : programs)
+        if (p && p->startTimestamp.toLongLong() <= nowSecs && nowSecs < p->stopTimestamp.toLongLong())
+            return p->title;
+    return {};
+}
+
+void SectionChannelModel::refreshNowPlaying()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {NowPlayingRole});
 }
 
 QVariant SectionChannelModel::data(const QModelIndex &index, int role) const
@@ -181,6 +197,10 @@ QVariant SectionChannelModel::data(const QModelIndex &index, int role) const
     case LikedRole: return c->liked;
     case WatchedRole: return c->watched;
     case NumberRole: return c->number;
+    case NowPlayingRole:
+        if (m_nowPlaying)
+            return m_nowPlaying(*c);
+        return c->programs ? currentTitle(*c->programs, QDateTime::currentSecsSinceEpoch()) : QString();
     default: return {};
     }
 }

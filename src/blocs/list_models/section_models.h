@@ -109,9 +109,21 @@ public:
         LikedRole,
         WatchedRole,
         NumberRole,
+        NowPlayingRole, // the current programme's title ("" when no guide knows it)
     };
 
     explicit SectionChannelModel(QObject *parent = nullptr);
+
+    // Where the current programme of a channel comes from (an M3U list's
+    // guide); by default the programmes kept on the channel's record.
+    void setNowPlayingSource(std::function<QString(const ChannelModel &)> source)
+    {
+        m_nowPlaying = std::move(source);
+    }
+    // The guide changed or time went on: the rows ask for their programme again.
+    void refreshNowPlaying();
+    // The programme running now among `programs` ("" for none).
+    static QString currentTitle(const ProgramList &programs, qint64 nowSecs);
 
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -127,6 +139,7 @@ private:
     bool remarkItem(int item) override { return m_index.remark(item); }
 
     SectionIndexOf<ChannelModel> m_index;
+    std::function<QString(const ChannelModel &)> m_nowPlaying;
 };
 
 // The categories of one section as shown: hidden ones left out, optionally

@@ -2,12 +2,14 @@ import QtQuick
 import Vantiro
 
 // One channel row: its number (the same in every order and filter), the logo, a clock when
-// the channel keeps an archive, the title and a star when it is a favourite.
+// the channel keeps an archive, the title with the programme on now under it
+// (when the guide knows it) and a star when it is a favourite.
 Item {
     id: root
 
     property int number: 0
     property string title
+    property string nowPlaying
     property string icon
     property bool tvArchive: false
     property bool liked: false
@@ -68,15 +70,29 @@ Item {
                 fillMode: Image.PreserveAspectFit
                 source: Ui.image("timmer.png")
             }
-            Text {
-                objectName: "title"
+            Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 40 - 25 - 16 - 30
-                text: root.title
-                color: Ui.textColor
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font: Ui.style(Ui.bodyMedium, root.hovered ? 16 : 15)
+                Text {
+                    objectName: "title"
+                    width: parent.width
+                    text: root.title
+                    color: Ui.textColor
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Ui.style(Ui.bodyMedium, root.hovered ? 16 : 15)
+                }
+                Text {
+                    objectName: "nowPlaying"
+                    width: parent.width
+                    visible: root.nowPlaying !== ""
+                    text: root.nowPlaying
+                    color: Ui.textColor
+                    opacity: 0.7
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Ui.style(Ui.bodySmall, 12)
+                }
             }
         }
         Text {

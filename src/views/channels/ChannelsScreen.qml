@@ -319,6 +319,7 @@ FocusScope {
                     width: channelList.width
                     number: model.number
                     title: model.title
+                    nowPlaying: model.nowPlaying
                     icon: model.icon
                     tvArchive: model.tvArchive
                     liked: model.liked

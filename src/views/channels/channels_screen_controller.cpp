@@ -16,6 +16,22 @@ ChannelsScreenController::ChannelsScreenController(QObject *parent) : QObject(pa
 {
     m_categories.setCounts(&m_channels.sectionIndex());
     m_fetchGuide = [](QString channelId) { return getIt<ContentRepository>().getPrograms(channelId); };
+    // Channel rows name the programme on now: from the list's own guide for an
+    // M3U playlist, else from the programmes fetched for the channel so far.
+    M3uGuide &m3uGuide = getIt<ContentRepository>().m3uGuide();
+    m_channels.setNowPlayingSource([&m3uGuide](const ChannelModel &c) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (m3uGuide.isLoaded()) {
+            const ProgramGuide guide = m3uGuide.programsOf(c.id, now);
+            if (guide.found && guide.currentProgram)
+                return guide.currentProgram->title;
+        }
+        return c.programs ? SectionChannelModel::currentTitle(*c.programs, now.toSecsSinceEpoch()) : QString();
+    });
+    connect(&m3uGuide, &M3uGuide::loaded, this, [this] { m_channels.refreshNowPlaying(); });
+    m_nowPlayingTick.setInterval(60 * 1000);
+    connect(&m_nowPlayingTick, &QTimer::timeout, this, [this] { m_channels.refreshNowPlaying(); });
+    m_nowPlayingTick.start();
     if (MyApp *app = MyApp::instance())
         connectBloc(&app->context().read<ContentBloc>());
 }
@@ -463,6 +479,7 @@ QCoro::Task<> ChannelsScreenController::loadGuide(ChannelPtr channel)
         co_return; // a failed fetch is tried again on the next request
     // The answer belongs to its channel's record, whichever channel is shown now.
     channel->programs = guideRows(answer);
+    m_channels.refreshNowPlaying();
     if (channel->id != m_channelId || m_guideLoaded)
         co_return;
     m_guide.setItems(*channel->programs);

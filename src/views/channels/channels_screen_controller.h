@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -181,4 +182,6 @@ private:
     SectionCategoryModel m_categories;
     SectionChannelModel m_channels;
     ProgramListModel m_guide;
+    // Moves the rows' current programme on as time passes.
+    QTimer m_nowPlayingTick;
 };
