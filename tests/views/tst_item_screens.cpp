@@ -451,6 +451,41 @@ private slots:
         QVERIFY(ctl->ready());
     }
 
+    // Which of a cast member's movies are in the open playlist.
+    void castMovieInPlaylist_data()
+    {
+        QTest::addColumn<QString>("tmdbId");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("found"); // the playlist movie's id, "" for none
+        QTest::addRow("same movie-database id") << "603" << "Another Title" << "m1";
+        QTest::addRow("same title") << "1" << "Golden River" << "m2";
+        QTest::addRow("accents and case") << "1" << QStringLiteral("amelie") << "m3";
+        QTest::addRow("year in brackets") << "1" << "Night Train" << "m4";
+        QTest::addRow("part of a title is not the title") << "1" << "Golden" << "";
+        QTest::addRow("nothing alike") << "1" << "Silent Harbour" << "";
+    }
+    void castMovieInPlaylist()
+    {
+        QFETCH(QString, tmdbId);
+        QFETCH(QString, title);
+        QFETCH(QString, found);
+        const auto movie = [](const char *id, const QString &name, const char *tmdb) {
+            auto m = std::make_shared<ContentModel>();
+            m->id = QString::fromLatin1(id);
+            m->title = name;
+            m->tmdbId = QString::fromLatin1(tmdb);
+            return m;
+        };
+        const ContentList playlist{movie("m1", QStringLiteral("The Matrix"), "603"),
+                                   movie("m2", QStringLiteral("GOLDEN RIVER"), ""),
+                                   movie("m3", QStringLiteral("Amélie"), ""),
+                                   movie("m4", QStringLiteral("Night Train (1998)"), "")};
+        CastMovieModel cast;
+        cast.id = tmdbId;
+        cast.title = title;
+        QCOMPARE(CastMoviesController::matchInPlaylist(cast, playlist), found);
+    }
+
     // A failed or empty answer: nothing to choose, Enter does nothing; an
     // answer after leaving is dropped.
     void castMoviesWithoutMovies()

@@ -95,6 +95,10 @@ private slots:
         QTRY_VERIFY(shown(w, QStringLiteral("cast0")));
         w.click(w.find(QStringLiteral("cast0")));
         QTRY_COMPARE(screen(w), QStringLiteral("castMoviesScreen"));
+        // The screen names the actor, with their photo, at the top.
+        QVERIFY(shown(w, QStringLiteral("castHeader")));
+        QVERIFY(!w.find(QStringLiteral("castName"))->property("text").toString().isEmpty());
+        QVERIFY(shown(w, QStringLiteral("castPhoto")));
         QTRY_VERIFY_WITH_TIMEOUT(count(w, QStringLiteral("castMovieList")) > 2, 10000);
         QTRY_VERIFY(shown(w, QStringLiteral("castMovie2")));
         w.click(w.find(QStringLiteral("castMovie2")));

@@ -8,6 +8,7 @@ Item {
     property string title
     property string image
     property bool selected: false
+    property bool inPlaylist: false          // one of the open playlist's movies
     property bool large: Ui.isFullScreen
     signal select()
 
@@ -50,6 +51,24 @@ Item {
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
+            }
+        }
+        Rectangle {
+            objectName: "inPlaylistMark"
+            visible: root.inPlaylist
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.margins: 6
+            width: badge.implicitWidth + 12
+            height: badge.implicitHeight + 6
+            radius: 4
+            color: Ui.checkedColor
+            Text {
+                id: badge
+                anchors.centerIn: parent
+                text: Ui.getText("in_playlist", "In playlist")
+                color: Ui.textColor
+                font: Ui.style(Ui.bodySmall, 11, Font.Bold)
             }
         }
         Rectangle {

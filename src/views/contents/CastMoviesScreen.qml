@@ -10,6 +10,9 @@ BackgroundWidget {
     focus: true
 
     property string castId: ""
+    // Who the movies are of, as the cast row showed them.
+    property string castName: ""
+    property string castImage: ""
     readonly property alias controller: ctl
     readonly property bool large: Ui.isFullScreen
 
@@ -27,10 +30,32 @@ BackgroundWidget {
         opacity: 0.7
     }
     BackBtn {
+        id: back
         objectName: "castBackButton"
         x: 20
         y: 20
         onClicked: ctl.goBack()
+    }
+    Row {
+        objectName: "castHeader"
+        visible: screen.castName !== ""
+        x: back.x + back.width + 20
+        anchors.verticalCenter: back.verticalCenter
+        spacing: 14
+        RoundPicture {
+            objectName: "castPhoto"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 44
+            height: 44
+            source: screen.castImage
+        }
+        Text {
+            objectName: "castName"
+            anchors.verticalCenter: parent.verticalCenter
+            text: screen.castName
+            color: Ui.textColor
+            font: Ui.style(Ui.headlineSmall, 24)
+        }
     }
 
     LoadingWidget {
@@ -112,7 +137,9 @@ BackgroundWidget {
                     objectName: "findMovieButton"
                     buttonWidth: 170
                     buttonHeight: 44
-                    label: Ui.getText("find_moive", "Find Movie")
+                    // A movie of the open playlist opens at once; others are searched for.
+                    label: ctl.selectedInPlaylist ? Ui.getText("open_movie", "Open Movie")
+                                                  : Ui.getText("find_moive", "Find Movie")
                     onClicked: ctl.findMovie()
                 }
                 NormalBtn {
@@ -158,6 +185,7 @@ BackgroundWidget {
             objectName: "castMovie" + index
             title: model.title
             image: model.image
+            inPlaylist: !ctl.moviesLoading && ctl.inPlaylist(index)
             selected: index === ctl.selectedMovieIndex
             onSelect: ctl.select(index)
         }

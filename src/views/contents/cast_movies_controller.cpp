@@ -4,12 +4,46 @@
 #include "blocs/content/content_bloc.h"
 #include "platform/desktop_services.h"
 #include "repositories/content/content_repository.h"
+#include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "repositories/util/util_repository.h"
 #include "shared/navigation/dialog_host.h"
 #include "shared/navigation/navigator.h"
 #include "views/app/my_app.h"
 #include "views/contents/detail_values.h"
+
+#include <QRegularExpression>
+
+#include "blocs/list_models/section_index.h"
+
+namespace {
+
+// A title as compared with the movie database's: folded, without a trailing
+// release year in brackets and the blanks around it.
+QByteArray comparable(const QString &title)
+{
+    static const QRegularExpression year(QStringLiteral("\\s*[\\(\\[]\\d{4}[\\)\\]]\\s*$"));
+    QString plain = title;
+    plain.remove(year);
+    return SectionIndex::fold(plain.trimmed());
+}
+
+} // namespace
+
+QString CastMoviesController::matchInPlaylist(const CastMovieModel &movie, const ContentList &playlist)
+{
+    if (!movie.id.isEmpty())
+        for (const ContentPtr &item : playlist)
+            if (item && item->tmdbId == movie.id)
+                return item->id;
+    const QByteArray title = comparable(movie.title);
+    if (title.isEmpty())
+        return {};
+    for (const ContentPtr &item : playlist)
+        if (item && comparable(item->title) == title)
+            return item->id;
+    return {};
+}
 
 CastMoviesController::CastMoviesController(QObject *parent)
     : QObject(parent),
@@ -23,8 +57,8 @@ CastMoviesController::CastMoviesController(QObject *parent)
             m_searchKey = Navigator::instance().push(QStringLiteral("SearchScreen"));
     });
     connect(&Navigator::instance(), &Navigator::closed, this, [this](int key) {
-        if (key != 0 && key == m_searchKey) {
-            m_searchKey = 0;
+        if (key != 0 && (key == m_searchKey || key == m_detailKey)) {
+            m_searchKey = m_detailKey = 0;
             setReady(true);
         }
     });
@@ -70,6 +104,21 @@ QCoro::Task<> CastMoviesController::loadMovies(QString castId)
         co_return;
     }
     m_movies.setItems(movies);
+    m_playlistIds.clear();
+    if (BlocContext *context = blocs()) {
+        // Adult movies are left to the search, which asks the PIN first.
+        const ContentState &state = context->read<ContentBloc>().state();
+        QSet<QString> adultCategories;
+        for (const CategoryPtr &c : state.movieCategories)
+            if (c && UtilRepository::isAdult(c->title))
+                adultCategories.insert(c->id);
+        ContentList playlist;
+        for (const ContentPtr &item : state.movies)
+            if (item && !adultCategories.contains(item->categoryId) && !UtilRepository::isAdult(item->title))
+                playlist.append(item);
+        for (const CastMoviePtr &movie : movies)
+            m_playlistIds << (movie ? matchInPlaylist(*movie, playlist) : QString());
+    }
     m_selected = movies.isEmpty() ? -1 : 0;
     m_loading = false;
     emit selectedMovieChanged();
@@ -102,6 +151,13 @@ void CastMoviesController::findMovie()
     if (!m_ready || m_left || !hasMovie() || !context)
         return;
     setReady(false);
+    const QString inPlaylist = playlistIdAt(m_selected);
+    if (!inPlaylist.isEmpty()) {
+        m_detailKey = Navigator::instance().push(
+            QStringLiteral("ContentDetailScreen"),
+            {{QStringLiteral("contentType"), QStringLiteral("movie")}, {QStringLiteral("itemId"), inPlaylist}});
+        return;
+    }
     context->read<ContentBloc>().searchTitle(false, title());
     m_searchDelay.start();
 }

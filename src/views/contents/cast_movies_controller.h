@@ -27,6 +27,8 @@ class CastMoviesController : public QObject {
     Q_PROPERTY(QString trailerKey READ trailerKey NOTIFY selectedMovieChanged)
     Q_PROPERTY(double starRating READ starRating NOTIFY selectedMovieChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    // The chosen movie is in the open playlist: the main button opens it.
+    Q_PROPERTY(bool selectedInPlaylist READ selectedInPlaylist NOTIFY selectedMovieChanged)
 public:
     explicit CastMoviesController(QObject *parent = nullptr);
 
@@ -35,9 +37,18 @@ public:
     // Escape leaves, Enter looks for the chosen movie; only while ready.
     Q_INVOKABLE bool handleKey(int key);
     Q_INVOKABLE void select(int row);
-    // Opens the search screen on the chosen movie's title. Nothing without
-    // a chosen movie or while a search screen from here is open.
+    // Opens the chosen movie's details when it is in the open playlist, else
+    // the search screen on its title. Nothing without a chosen movie or while
+    // a screen opened from here is open.
     Q_INVOKABLE void findMovie();
+    // Whether the movie at `row` is one of the open playlist's movies.
+    Q_INVOKABLE bool inPlaylist(int row) const { return !playlistIdAt(row).isEmpty(); }
+    bool selectedInPlaylist() const { return inPlaylist(m_selected); }
+
+    // The playlist movie a movie-database movie is: the same movie-database
+    // id, else the same title (accents, case and a trailing "(year)" aside);
+    // "" when none.
+    static QString matchInPlaylist(const CastMovieModel &movie, const ContentList &playlist);
     Q_INVOKABLE void openYoutubeTrailer();
     Q_INVOKABLE void goBack();
 
@@ -66,6 +77,7 @@ signals:
 
 private:
     QCoro::Task<> loadMovies(QString castId);
+    QString playlistIdAt(int row) const { return m_playlistIds.value(row); }
     BlocContext *blocs() const;
     QString field(QString CastMovieModel::*member) const;
     void setReady(bool on);
@@ -79,4 +91,7 @@ private:
     bool m_ready = true;
     QTimer m_searchDelay;
     CastMovieListModel m_movies;
+    // Per row of m_movies, the id of the same movie in the open playlist ("" for none).
+    QStringList m_playlistIds;
+    int m_detailKey = 0;
 };

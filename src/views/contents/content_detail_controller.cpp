@@ -206,7 +206,14 @@ void ContentDetailController::goToMovies(const QString &castId)
 {
     if (castId.isEmpty())
         return;
-    openAbove(QStringLiteral("CastMoviesScreen"), {{QStringLiteral("castId"), castId}});
+    QVariantMap args{{QStringLiteral("castId"), castId}};
+    for (const CastPtr &cast : m_casts.items())
+        if (cast && cast->id == castId) {
+            args.insert(QStringLiteral("castName"), cast->name);
+            args.insert(QStringLiteral("castImage"), cast->image);
+            break;
+        }
+    openAbove(QStringLiteral("CastMoviesScreen"), args);
 }
 
 void ContentDetailController::goBack()
