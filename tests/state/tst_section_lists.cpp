@@ -6,7 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "blocs/list_models/search_result_model.h"
 #include "blocs/list_models/section_models.h"
+#include "shared/utils/adult_lock.h"
 
 namespace {
 
@@ -157,6 +159,76 @@ private slots:
         SectionCategoryModel categories;
         categories.setCategories({category}, {}, typed);
         QCOMPARE(categories.rowCount(), found ? 1 : 0);
+    }
+
+    // Until the PIN is given, the mixed lists and the search leave out adult
+    // content: items of an adult category and items with an adult title. A
+    // real category shows what it holds (opening it asks the PIN).
+    void adultContentHidden_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("all, hidden") << "all" << true << "a e";
+        QTest::addRow("all, unlocked") << "all" << false << "a b c d e";
+        QTest::addRow("favorites, hidden") << "favorites" << true << "a";
+        QTest::addRow("recently viewed, hidden") << "recent" << true << "e";
+        QTest::addRow("recently viewed, unlocked") << "recent" << false << "c d e";
+        QTest::addRow("the adult category itself") << "6" << true << "b d";
+        QTest::addRow("a plain category") << "1" << true << "a c";
+    }
+    void adultContentHidden()
+    {
+        QFETCH(QString, category);
+        QFETCH(bool, hide);
+        QFETCH(QString, expected);
+        const auto item = [](const char *id, const char *categoryId, const char *title, bool liked, bool watched) {
+            auto c = std::make_shared<ContentModel>();
+            c->id = QString::fromLatin1(id);
+            c->categoryId = QString::fromLatin1(categoryId);
+            c->title = QString::fromLatin1(title);
+            c->liked = liked;
+            c->watched = watched;
+            return c;
+        };
+        const ContentList list{item("a", "1", "Movie A", true, false), item("b", "6", "Night", true, false),
+                               item("c", "1", "XXX Party", false, true), item("d", "6", "Late", false, true),
+                               item("e", "2", "Family", false, true)};
+        const CategoryList categories{CategoryModel::create("1", "Films"), CategoryModel::create("2", "Kids"),
+                                      CategoryModel::create("6", "Adults only")};
+        SectionContentModel model;
+        QAbstractItemModelTester tester(&model);
+        model.setSource(list);
+        model.setAdultFilter(AdultLock::adultCategoryIds(categories), hide);
+        model.setQuery(category, QString(), SectionIndex::Order::Number);
+        QString shown;
+        QVERIFY2(matches(model, expected, &shown), qPrintable(QStringLiteral("shown: ") + shown));
+
+        // The search results follow the same rule.
+        SearchResultModel<ContentModel> found;
+        found.setSource(list);
+        found.setAdultFilter(AdultLock::adultCategoryIds(categories), hide);
+        found.setSearch(QStringLiteral("a"));
+        QStringList ids;
+        for (int row = 0; row < found.rowCount(); ++row)
+            ids << found.at(row)->id;
+        QCOMPARE(ids.join(u' '), hide ? QStringLiteral("a e") : QStringLiteral("a c d e"));
+    }
+
+    // The lock: on by default, undone for the rest of the run by the PIN.
+    void adultLockOpensWithThePin()
+    {
+        AdultLock &lock = AdultLock::instance();
+        lock.resetForTests();
+        QSignalSpy changed(&lock, &AdultLock::changed);
+        QVERIFY(lock.hides());
+        lock.unlock();
+        QVERIFY(!lock.hides());
+        QCOMPARE(changed.size(), 1);
+        lock.unlock(); // once is enough
+        QCOMPARE(changed.size(), 1);
+        lock.resetForTests();
+        QVERIFY(lock.hides());
     }
 
     void emptySectionHasNoRows()

@@ -53,7 +53,20 @@ public:
         if (m_index.holds(items))
             return;
         m_index.build(items);
+        m_adult.clear();
+        m_adultKnown = false;
         apply(scan(), true);
+    }
+    // `hide`: adult content (items of `adultCategoryIds`, titles with an adult
+    // word) is left out of the results.
+    void setAdultFilter(const QSet<QString> &adultCategoryIds, bool hide)
+    {
+        if (hide == m_hideAdult && adultCategoryIds == m_adultCategories)
+            return;
+        m_hideAdult = hide;
+        m_adultCategories = adultCategoryIds;
+        m_adultKnown = false;
+        apply(scan(), false);
     }
     void setSearch(const QString &text)
     {
@@ -86,8 +99,12 @@ private:
         std::vector<int> rows;
         if (m_folded.isEmpty())
             return rows;
+        if (m_hideAdult && !m_adultKnown) {
+            m_adult = m_index.adultItems(m_adultCategories);
+            m_adultKnown = true;
+        }
         for (int i = 0; i < m_index.size(); ++i)
-            if (m_index.titleContains(i, m_folded))
+            if (m_index.titleContains(i, m_folded) && !(m_hideAdult && m_adult[size_t(i)]))
                 rows.push_back(i);
         return rows;
     }
@@ -107,4 +124,8 @@ private:
     std::vector<int> m_rows;
     QString m_search;
     QByteArray m_folded;
+    bool m_hideAdult = false;
+    QSet<QString> m_adultCategories;
+    mutable std::vector<std::uint8_t> m_adult; // per item, while m_adultKnown
+    mutable bool m_adultKnown = false;
 };

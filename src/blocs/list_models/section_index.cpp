@@ -147,6 +147,23 @@ void SectionIndex::rebuild(int count, const std::function<Facts(int)> &factsOf)
     });
 }
 
+std::vector<std::uint8_t> SectionIndex::adultItems(const QSet<QString> &adultCategoryIds) const
+{
+    std::vector<std::uint8_t> adult(m_marks.size(), 0);
+    for (const QString &id : adultCategoryIds) {
+        const auto slot = m_slotOf.constFind(id);
+        if (slot != m_slotOf.constEnd())
+            for (int item : m_slotMembers[size_t(*slot)])
+                adult[size_t(item)] = 1;
+    }
+    // The same words as the parental rule, on the folded (lower-case) titles.
+    for (int i = 0; i < size(); ++i)
+        if (!adult[size_t(i)]
+            && (titleContains(i, "adult") || titleContains(i, "xxx") || titleContains(i, "porn")))
+            adult[size_t(i)] = 1;
+    return adult;
+}
+
 const std::vector<int> &SectionIndex::titleRank() const
 {
     if (m_titleRank.size() != m_marks.size() && m_titleRankLater.isValid()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFuture>
@@ -55,6 +57,9 @@ public:
     // Positions (in the section's list) of the category's items, in list order.
     std::vector<int> members(const QString &categoryId) const;
     std::uint8_t marks(int item) const { return m_marks[size_t(item)]; }
+    // Per item, 1 for adult content: in one of `adultCategoryIds`, or with an
+    // adult word in its own title.
+    std::vector<std::uint8_t> adultItems(const QSet<QString> &adultCategoryIds) const;
 
     // A title in the form the search compares, as UTF-8: case folded, accents
     // dropped and compatibility forms made plain ("Amélie" and "AMELIE" both

@@ -15,6 +15,7 @@ void SectionRowsModel::resetRows(const std::function<void()> &rebuildIndex)
 {
     beginResetModel();
     rebuildIndex();
+    m_adultKnown = false;
     m_rows = computeRows();
     endResetModel();
     emit countChanged();
@@ -26,6 +27,8 @@ std::vector<int> SectionRowsModel::computeRows() const
         return {};
     const SectionIndex &index = sectionIndex();
     std::vector<int> rows = index.members(m_categoryId);
+    if (hidesAdult())
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int i) { return isAdult(i); }), rows.end());
     if (!m_search.isEmpty())
         rows.erase(std::remove_if(rows.begin(), rows.end(),
                                   [&](int i) { return !index.titleContains(i, m_folded); }),
@@ -61,6 +64,30 @@ void SectionRowsModel::setQuery(const QString &categoryId, const QString &search
     }
 }
 
+void SectionRowsModel::setAdultFilter(const QSet<QString> &adultCategoryIds, bool hide)
+{
+    if (hide == m_hideAdult && adultCategoryIds == m_adultCategories)
+        return;
+    m_hideAdult = hide;
+    m_adultCategories = adultCategoryIds;
+    m_adultKnown = false;
+    applyRows(computeRows());
+}
+
+bool SectionRowsModel::hidesAdult() const
+{
+    return m_hideAdult && SectionIndex::isVirtual(m_categoryId);
+}
+
+bool SectionRowsModel::isAdult(int item) const
+{
+    if (!m_adultKnown) {
+        m_adult = sectionIndex().adultItems(m_adultCategories);
+        m_adultKnown = true;
+    }
+    return item >= 0 && size_t(item) < m_adult.size() && m_adult[size_t(item)];
+}
+
 void SectionRowsModel::applyRows(std::vector<int> rows)
 {
     if (rows == m_rows)
@@ -82,7 +109,8 @@ bool SectionRowsModel::remark(const QString &id)
     const auto at = std::find(m_rows.begin(), m_rows.end(), item);
     const bool shown = at != m_rows.end();
     const bool belongs = index.isMember(item, m_categoryId)
-                         && (m_search.isEmpty() || index.titleContains(item, m_folded));
+                         && (m_search.isEmpty() || index.titleContains(item, m_folded))
+                         && !(hidesAdult() && isAdult(item));
     if (shown && belongs) {
         const QModelIndex changed = this->index(int(at - m_rows.begin()));
         emit dataChanged(changed, changed);

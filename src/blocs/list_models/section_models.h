@@ -34,6 +34,10 @@ public:
     bool remark(const QString &id);
     // Row of the record with that id, or -1 when it is not shown.
     int rowOf(const QString &id) const;
+    // `hide`: the virtual categories (All, Recently Viewed, Favorites, ...)
+    // leave out adult content: items of `adultCategoryIds` and items with an
+    // adult word in their title. The real categories show what they hold.
+    void setAdultFilter(const QSet<QString> &adultCategoryIds, bool hide);
 
     virtual const SectionIndex &sectionIndex() const = 0;
     const QString &categoryId() const { return m_categoryId; }
@@ -50,12 +54,18 @@ private:
     virtual bool remarkItem(int item) = 0;
     std::vector<int> computeRows() const;
     void applyRows(std::vector<int> rows);
+    bool hidesAdult() const;
+    bool isAdult(int item) const;
 
     std::vector<int> m_rows;
     QString m_categoryId;
     QString m_search;
     QByteArray m_folded; // m_search as the index compares it
     SectionIndex::Order m_order = SectionIndex::Order::Number;
+    bool m_hideAdult = false;
+    QSet<QString> m_adultCategories;
+    mutable std::vector<std::uint8_t> m_adult; // per item; empty until asked for
+    mutable bool m_adultKnown = false;
 };
 
 // The cards of the movies or the series section.

@@ -9,6 +9,7 @@
 #include "logger_setup.h"
 #include "repositories/storage/storage_keys.h"
 #include "repositories/storage/storage_repository.h"
+#include "shared/utils/adult_lock.h"
 
 namespace {
 
@@ -119,12 +120,16 @@ bool UtilRepository::checkLockCode(const QString &entered)
             log().warning(QStringLiteral("the stored PIN is damaged"));
             return false;
         }
-        return sameBytes(derive(entered, hashed->salt, hashed->iterations), hashed->hash);
+        const bool right = sameBytes(derive(entered, hashed->salt, hashed->iterations), hashed->hash);
+        if (right)
+            AdultLock::instance().unlock();
+        return right;
     }
     // A PIN stored in clear text by an older version, or the default PIN.
     if (!sameBytes(entered.toUtf8(), record.toUtf8()))
         return false;
     saveLockCode(entered);
+    AdultLock::instance().unlock();
     return true;
 }
 

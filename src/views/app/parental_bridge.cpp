@@ -3,10 +3,22 @@
 #include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
 #include "shared/navigation/dialog_host.h"
+#include "shared/utils/adult_lock.h"
 
 ParentalBridge::ParentalBridge(UtilRepository &util, QObject *parent)
     : QObject(parent), m_util(util)
 {
+    connect(&AdultLock::instance(), &AdultLock::changed, this, &ParentalBridge::hideAdultUntilPinChanged);
+}
+
+bool ParentalBridge::hideAdultUntilPin() const
+{
+    return AdultLock::instance().settingOn();
+}
+
+void ParentalBridge::setHideAdultUntilPin(bool on)
+{
+    AdultLock::instance().setSettingOn(on);
 }
 
 ParentalBridge *ParentalBridge::create(QQmlEngine *, QJSEngine *)

@@ -12,6 +12,10 @@ class ParentalBridge : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Parental)
     QML_SINGLETON
+    // The setting: adult titles stay out of All, Recently Viewed, Favorites and
+    // the search until the PIN was given once since the program started.
+    Q_PROPERTY(bool hideAdultUntilPin READ hideAdultUntilPin WRITE setHideAdultUntilPin
+                   NOTIFY hideAdultUntilPinChanged)
 public:
     explicit ParentalBridge(UtilRepository &util, QObject *parent = nullptr);
     static ParentalBridge *create(QQmlEngine *, QJSEngine *);
@@ -29,6 +33,12 @@ public:
     // and storing a new PIN of one to four characters (false when refused).
     Q_INVOKABLE bool checkLockCode(const QString &entered);
     Q_INVOKABLE bool saveLockCode(const QString &pin);
+
+    bool hideAdultUntilPin() const;
+    void setHideAdultUntilPin(bool on);
+
+signals:
+    void hideAdultUntilPinChanged();
 
 private:
     UtilRepository &m_util;

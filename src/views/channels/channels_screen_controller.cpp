@@ -9,6 +9,7 @@
 #include "shared/navigation/dialog_host.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/service_locator.h"
+#include "shared/utils/adult_lock.h"
 #include "views/app/my_app.h"
 #include "views/contents/content_screen_controller.h"
 
@@ -29,6 +30,7 @@ ChannelsScreenController::ChannelsScreenController(QObject *parent) : QObject(pa
         return c.programs ? SectionChannelModel::currentTitle(*c.programs, now.toSecsSinceEpoch()) : QString();
     });
     connect(&m3uGuide, &M3uGuide::loaded, this, [this] { m_channels.refreshNowPlaying(); });
+    connect(&AdultLock::instance(), &AdultLock::changed, this, &ChannelsScreenController::rebuild);
     m_nowPlayingTick.setInterval(60 * 1000);
     connect(&m_nowPlayingTick, &QTimer::timeout, this, [this] { m_channels.refreshNowPlaying(); });
     m_nowPlayingTick.start();
@@ -206,9 +208,11 @@ void ChannelsScreenController::rebuild()
     const bool tiles = m_grid && !m_opened;
     const QString titleFilter = tiles ? s.searchTitle : QString();
     const CategoryList &all = s.channelCategories;
+    const QByteArray foldedFilter = SectionIndex::fold(titleFilter);
     const bool anyLeft = std::any_of(all.cbegin(), all.cend(), [&](const CategoryPtr &c) {
-        return c && (titleFilter.isEmpty() || c->title.contains(titleFilter, Qt::CaseInsensitive));
+        return c && (foldedFilter.isEmpty() || SectionIndex::fold(c->title).contains(foldedFilter));
     });
+    m_channels.setAdultFilter(AdultLock::adultCategoryIds(all), AdultLock::instance().hides());
     if (m_channels.setSource(s.channels))
         m_categories.refreshCounts();
     m_categories.setCategories(anyLeft ? orderedCategories(all, order()) : CategoryList(), m_hidden,

@@ -1,5 +1,7 @@
 #include "views/contents/content_screen_controller.h"
 
+#include "shared/utils/adult_lock.h"
+
 #include <algorithm>
 
 #include "blocs/bloc_context.h"
@@ -21,6 +23,7 @@ ContentScreenController::ContentScreenController(QObject *parent) : QObject(pare
         if (!m_grid && m_pendingScrollRow >= 0)
             emit categoryScrollRequested(std::max(m_pendingScrollRow - 1, 0), 200);
     });
+    connect(&AdultLock::instance(), &AdultLock::changed, this, &ContentScreenController::rebuild);
     // The application's content state (tests hand in their own with setBloc).
     if (MyApp *app = MyApp::instance())
         connectBloc(&app->context().read<ContentBloc>());
@@ -159,9 +162,11 @@ void ContentScreenController::rebuild()
     const bool movies = m_type == ContentsType::movie;
     const CategoryList &all = movies ? s.movieCategories : s.seriesCategories;
     const QString titleFilter = tiles ? s.searchTitle : QString();
+    const QByteArray foldedFilter = SectionIndex::fold(titleFilter);
     const bool anyLeft = std::any_of(all.cbegin(), all.cend(), [&](const CategoryPtr &c) {
-        return c && (titleFilter.isEmpty() || c->title.contains(titleFilter, Qt::CaseInsensitive));
+        return c && (foldedFilter.isEmpty() || SectionIndex::fold(c->title).contains(foldedFilter));
     });
+    m_contents.setAdultFilter(AdultLock::adultCategoryIds(all), AdultLock::instance().hides());
     if (m_contents.setSource(movies ? s.movies : s.series))
         m_categories.refreshCounts();
     m_categories.setCategories(anyLeft ? all : CategoryList(), m_hidden, titleFilter);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/utils/adult_lock.h"
+
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "repositories/storage/storage_repository.h"
@@ -31,6 +33,7 @@ SearchScreenController::SearchScreenController(QObject *parent)
       // Built while its screen is being pushed: the top screen is ours.
       m_screenKey(Navigator::instance().currentKey())
 {
+    connect(&AdultLock::instance(), &AdultLock::changed, this, &SearchScreenController::rebuild);
     m_liveDelay.setSingleShot(true);
     m_liveDelay.setInterval(100);
     connect(&m_liveDelay, &QTimer::timeout, this, [this] {
@@ -108,6 +111,11 @@ void SearchScreenController::rebuild()
     }
     if (loading || !onTop())
         return;
+    // Adult titles stay out of the results until the PIN was given once.
+    const bool hideAdult = AdultLock::instance().hides();
+    m_channels.setAdultFilter(AdultLock::adultCategoryIds(s.channelCategories), hideAdult);
+    m_movies.setAdultFilter(AdultLock::adultCategoryIds(s.movieCategories), hideAdult);
+    m_series.setAdultFilter(AdultLock::adultCategoryIds(s.seriesCategories), hideAdult);
     m_channels.setSource(s.channels);
     m_movies.setSource(s.movies);
     m_series.setSource(s.series);

@@ -61,7 +61,16 @@ FocusScope {
             valid: ctl.confirmValid
             action: function(text) { root.submit() }
         }
-        Item { width: 1; height: 14 }
+        Item { width: 1; height: 6 }
+        CheckItem {
+            id: hideAdult
+            objectName: "hideAdultCheck"
+            width: parent.width
+            title: Ui.getText("hide_adult_until_pin", "Hide adult titles until the PIN is entered")
+            checked: Parental.hideAdultUntilPin
+            onTap: Parental.hideAdultUntilPin = !Parental.hideAdultUntilPin
+        }
+        Item { width: 1; height: 8 }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 20

@@ -104,7 +104,7 @@ QVariantMap SettingScreenController::dialogOptions(int position)
     };
     SettingChoiceController::Frame choice;
     if (content == QLatin1String("SettingLockWidget")) {
-        frame(word("parent_control", "Parent Control"), 550, 500);
+        frame(word("parent_control", "Parent Control"), 550, 560);
     } else if (content == QLatin1String("SettingLanguageWidget")) {
         const int languages = int(getIt<StorageRepository>().getCoreListData().size());
         frame(word("change_language", "Change Language"), 600,
