@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "shared/utils/adult_lock.h"
 #include "state/state_env.h"
 #include "support/devserver.h"
 #include "views/app/type_ahead.h"
@@ -112,7 +113,13 @@ class TestChannelsRules : public QObject {
     };
 
 private slots:
-    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.errorString())); }
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        // The PIN rules for playing are tried on adult channels in ALL, as
+        // they show once the PIN was given.
+        AdultLock::instance().unlock();
+    }
 
     // ALL is selected, its first channel is the preview's, the content state
     // knows it by id and position, and the guide holds the current programme

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "shared/utils/adult_lock.h"
 #include "state/state_env.h"
 #include "views/contents/content_screen_controller.h"
 
@@ -84,11 +85,21 @@ class TestContentBrowser : public QObject {
     Q_OBJECT
 
 private slots:
+    // The cases after the first are about the PIN question itself: adult
+    // titles show in the mixed lists as they do once the PIN was given.
+    void initTestCase() { AdultLock::instance().unlock(); }
+
     void defaultCategoryAndHeader()
     {
+        // Until the PIN is given, ALL leaves out the adult category's two
+        // movies and the two adult titles.
+        AdultLock::instance().resetForTests();
         Browser b;
         QCOMPARE(b.ctl.status(), ContentScreenController::Status::Ready);
         QCOMPARE(b.ctl.categoryIndex(), -1); // nothing highlighted yet
+        QCOMPARE(b.ctl.headerText(), QStringLiteral("ALL(13)"));
+        QCOMPARE(b.cardOf("11"), -1);
+        AdultLock::instance().unlock();
         QCOMPARE(b.ctl.headerText(), QStringLiteral("ALL(17)"));
         b.ctl.chooseCategory(b.rowOf("1"));
         QCOMPARE(b.ctl.headerText(), QStringLiteral("Action(12)"));

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include "shared/utils/adult_lock.h"
 #include "platform/desktop_services.h"
 #include "repositories/content/content_repository.h"
 #include "shared/navigation/dialog_host.h"
@@ -93,6 +94,9 @@ class TestItemScreens : public QObject {
 private slots:
     void initTestCase()
     {
+        // These cases are about the PIN question: adult titles are found as
+        // they are once the PIN was given.
+        AdultLock::instance().unlock();
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         qputenv("VANTIRO_TMDB_API_HOST", m_server.baseUrl().toUtf8());
         qputenv("VANTIRO_TMDB_IMAGE_HOST", m_server.tmdbImageBase().toUtf8());

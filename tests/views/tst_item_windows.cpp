@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "shared/utils/adult_lock.h"
 #include "blocs/content/content_bloc.h"
 #include "blocs/episods/episods_bloc.h"
 #include "shared/utils/app_values.h"
@@ -68,6 +69,7 @@ class TestItemWindows : public QObject {
 private slots:
     void initTestCase()
     {
+        AdultLock::instance().unlock(); // the search is typed into as after the PIN
         QVERIFY(m_dir.isValid());
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         qputenv("VANTIRO_TMDB_API_HOST", m_server.baseUrl().toUtf8());
