@@ -15,6 +15,7 @@
 #include "blocs/bloc_observer/bloc_observer.h"
 #include "logger_setup.h"
 #include "platform/mpris_service.h"
+#include "platform/quiet_output.h"
 #include "platform/single_instance.h"
 #include "platform/termination.h"
 #include "player/player_qml.h"
@@ -125,6 +126,7 @@ bool engineLibraryUsable()
 
 int main(int argc, char *argv[])
 {
+    quietLibraryOutput(argc, argv);
     keepLargeBuffersApart();
     // The video item draws through OpenGL when a context can be had, else
     // through the software scene graph.
