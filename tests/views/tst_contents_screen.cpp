@@ -96,6 +96,13 @@ private slots:
         QTRY_COMPARE(shown(w, QStringLiteral("categoryTiles")), grid);
         QCOMPARE(shown(w, QStringLiteral("categoryList")), !grid);
         QCOMPARE(shown(w, QStringLiteral("contentGrid")), !grid);
+        // A Search button in both layouts: the column's in the list layout,
+        // the bar's in the grid layout; either opens the search screen.
+        const QString search = grid ? QStringLiteral("searchScreenButton") : QStringLiteral("headerSearchButton");
+        QVERIFY(shown(w, search));
+        QCOMPARE(shown(w, QStringLiteral("searchScreenButton")), grid);
+        w.click(w.find(search));
+        QTRY_COMPARE(Navigator::instance().currentScreen(), QStringLiteral("SearchScreen"));
     }
 
     // Grid layout: a movie category opened, Series and back shows it again;

@@ -170,6 +170,17 @@ BackgroundWidget {
                 primary: true
                 onFinished: shell.focusBody()
             }
+            // The grid layout has no category column with its Search button:
+            // the search screen opens from the bar instead.
+            Item { width: 20; height: 1; visible: searchScreenButton.visible }
+            TextBtn {
+                id: searchScreenButton
+                objectName: "searchScreenButton"
+                visible: shell.gridLayout && shell.contentType !== "channel"
+                anchors.verticalCenter: parent.verticalCenter
+                label: Ui.getText("search", "Search")
+                onClicked: Navigator.push("SearchScreen", {})
+            }
         }
         Image {
             objectName: "appbarLogo"
