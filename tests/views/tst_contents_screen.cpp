@@ -178,10 +178,6 @@ private slots:
         QTRY_COMPARE(w.find(QStringLiteral("searchInput"))->property("text").toString(), QString());
     }
 
-    // Each layout passes the layout check at both window sizes; the pictures
-    // are kept for people to look at.
-    void layoutCheckAndPictures_data()
-
     // A poster is shown whole in its card, title under it; the card keeps its size.
     void postersShownWhole()
     {
@@ -210,7 +206,9 @@ private slots:
         QVERIFY(cardRect.contains(titleRect));
     }
 
-    void screenshots_data()
+    // Each layout passes the layout check at both window sizes; the pictures
+    // are kept for people to look at.
+    void layoutCheckAndPictures_data()
     {
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QSize>("size");
