@@ -289,6 +289,8 @@ private slots:
                 QVERIFY2(r.skippedNotes.value(0).startsWith(QStringLiteral("element 0: not JSON")),
                          qPrintable(r.skippedNotes.value(0)));
         }
+    }
+
     // The provider's "num" is the channel's number, whatever its form; a
     // channel without one takes its place in the list.
     void channelNumbers()
