@@ -12,12 +12,14 @@ namespace {
 int g_rootLevel = OFF;
 Sink g_sink = nullptr;
 
-QMutex g_loggersLock;
+// Threads that outlive main() (a store's writer closing late) may still log,
+// so neither the lock nor the loggers are ever destroyed.
+QBasicMutex g_loggersLock;
 
 QHash<QString, Logger *> &loggers()
 {
-    static QHash<QString, Logger *> map;
-    return map;
+    static auto *map = new QHash<QString, Logger *>;
+    return *map;
 }
 } // namespace
 

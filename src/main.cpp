@@ -27,6 +27,7 @@
 #include "shared/config/setup_services.h"
 #include "shared/navigation/dialog_host.h"
 #include "shared/utils/app_values.h"
+#include "shared/utils/notices.h"
 #include "views/app/app_bridge.h"
 #include "views/app/my_app.h"
 #include "views/splash_screen/startup_failure.h"
@@ -140,6 +141,13 @@ int main(int argc, char *argv[])
     if (!instance.isPrimary())
         return handOverToRunningCopy(instance);
 
+    // The stores belong to services that live until the statics go, after
+    // the logger and the application may be gone: every way out of main
+    // closes them here first (a store that cannot be written reports on its
+    // way out).
+    struct StoresClosedOnReturn {
+        ~StoresClosedOnReturn() { KeyValueStore::closeAll(); }
+    } storesClosed;
     QCoro::waitFor(setUpServices());
     if (!loadConfiguration())
         return 1;
@@ -164,11 +172,9 @@ int main(int argc, char *argv[])
             UtilRepository::getText(QStringLiteral("settings_set_aside"),
                                     QStringLiteral("The settings file was damaged. It has been set "
                                                    "aside and the player starts with fresh settings.")),
-            520);
+            520, -1, Notices::kLastingMs);
     const auto raise = [&root] { bringToFront(root.window()); };
     QObject::connect(&instance, &SingleInstance::activationRequested, &root, raise);
     MprisService::instance().setRaiseHandler(raise);
-    const int code = app.exec();
-    KeyValueStore::flushAll();
-    return code;
+    return app.exec();
 }

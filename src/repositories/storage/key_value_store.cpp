@@ -84,14 +84,16 @@ std::shared_ptr<KeyValueStore> KeyValueStore::open(const QString &folder, const 
         load();
     } catch (const SqliteFailure &first) {
         if (!store_file::isDamage(first.rc))
-            throw StorageError(QStringLiteral("cannot open %1: %2").arg(path, first.message));
+            throw StorageError(QStringLiteral("cannot open %1: %2")
+                                   .arg(path, store_file::readableReason(first, path)));
         store->m_setAside = store_file::moveAside(path);
         log().warning(QStringLiteral("store %1 is damaged (%2); moved to %3, starting afresh")
                           .arg(name, first.message, store->m_setAside));
         try {
             load();
         } catch (const SqliteFailure &second) {
-            throw StorageError(QStringLiteral("cannot open %1: %2").arg(path, second.message));
+            throw StorageError(QStringLiteral("cannot open %1: %2")
+                                   .arg(path, store_file::readableReason(second, path)));
         }
     }
     store->m_open = true;
@@ -379,7 +381,8 @@ void KeyValueStore::close()
     m_open = false;
 }
 
-void KeyValueStore::flushAll()
+namespace {
+std::vector<std::shared_ptr<KeyValueStore>> openStores()
 {
     std::vector<std::shared_ptr<KeyValueStore>> open;
     {
@@ -394,6 +397,18 @@ void KeyValueStore::flushAll()
             }
         }
     }
-    for (auto &s : open)
+    return open;
+}
+} // namespace
+
+void KeyValueStore::flushAll()
+{
+    for (auto &s : openStores())
         s->flush();
+}
+
+void KeyValueStore::closeAll()
+{
+    for (auto &s : openStores())
+        s->close();
 }

@@ -92,6 +92,9 @@ public:
 
     // Flushes every store open in this process (normal exit, SIGTERM).
     static void flushAll();
+    // Flushes and closes every store open in this process: the last step of
+    // the run, before anything the writers report through goes away.
+    static void closeAll();
 
 private:
     KeyValueStore(QString name, QString path);
