@@ -4,6 +4,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
+#include <QElapsedTimer>
+
+#include "shared/utils/notices.h"
 #include "ui_fixture.h"
 
 class TestDialogs : public QObject {
@@ -70,6 +73,35 @@ private slots:
         disconnect(textChanges);
         m_texts = nullptr;
     }
+    // A notice the user must read (a damaged store set aside) stays at least
+    // five seconds, unless it is clicked away; the next notice then follows.
+    void lastingNotice_data()
+    {
+        QTest::addColumn<bool>("clicked");
+        QTest::addRow("left alone") << false;
+        QTest::addRow("clicked away") << true;
+    }
+    void lastingNotice()
+    {
+        QFETCH(bool, clicked);
+        uitest::Window w(QStringLiteral("SplashScreen"));
+        auto *toast = w.find(QStringLiteral("toast"));
+        Notices::instance().toast(QStringLiteral("The settings file was damaged."), 520, Notices::kLastingMs);
+        DialogHost::instance().showToast(QStringLiteral("next"));
+        QElapsedTimer shown;
+        shown.start();
+        QCOMPARE(toast->property("text").toString(), QStringLiteral("The settings file was damaged."));
+        QVERIFY(toast->isVisible());
+        if (clicked)
+            w.click(toast);
+        QTRY_COMPARE_WITH_TIMEOUT(toast->property("text").toString(), QStringLiteral("next"), 10000);
+        if (clicked)
+            QVERIFY2(shown.elapsed() < 5000, "a click did not take the notice away");
+        else
+            QVERIFY2(shown.elapsed() >= 5000, qPrintable(QString::number(shown.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 10000);
+    }
+
     void yesNoAnswers_data()
     {
         // `how`: a button to click, "escape", "outside", or "keys" (the key column).

@@ -44,7 +44,8 @@ void showNotice(const QString &text)
 {
     if (auto *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [text] { Notices::instance().toast(text, 520); }, Qt::QueuedConnection);
+            app, [text] { Notices::instance().toast(text, 520, Notices::kLastingMs); },
+            Qt::QueuedConnection);
 }
 
 } // namespace

@@ -8,17 +8,17 @@ DialogHost &DialogHost::instance()
         auto *created = new DialogHost; // lives for the whole run
         // The services' notices are shown like any other.
         QObject::connect(&Notices::instance(), &Notices::toastRequested, created,
-                         [created](const QString &text, double width) {
-                             created->showToast(text, width);
+                         [created](const QString &text, double width, int durationMs) {
+                             created->showToast(text, width, -1, durationMs);
                          });
         return created;
     }();
     return *host;
 }
 
-void DialogHost::showToast(const QString &text, double width, double bottom)
+void DialogHost::showToast(const QString &text, double width, double bottom, int durationMs)
 {
-    emit toastRequested(text, width, bottom);
+    emit toastRequested(text, width, bottom, durationMs);
 }
 
 void DialogHost::showAlertDialog(const QString &title, const QString &message)

@@ -19,9 +19,11 @@ public:
     static DialogHost &instance();
     explicit DialogHost(QObject *parent = nullptr) : QObject(parent) {}
 
-    // A short floating notice; width and bottom offset in logical pixels
-    // (negative means the default: width 300, lower edge 30 below the middle).
-    Q_INVOKABLE void showToast(const QString &text, double width = -1, double bottom = -1);
+    // A floating notice; width and bottom offset in logical pixels (negative
+    // means the default: width 300, lower edge 30 below the middle). It stays
+    // `durationMs` (Notices::kShortMs or kLastingMs).
+    Q_INVOKABLE void showToast(const QString &text, double width = -1, double bottom = -1,
+                               int durationMs = 1000);
 
     // A framed message dialog with an OK button.
     Q_INVOKABLE void showAlertDialog(const QString &title, const QString &message);
@@ -70,7 +72,7 @@ public:
     Q_INVOKABLE void progressingDismissed();
 
 signals:
-    void toastRequested(const QString &text, double width, double bottom);
+    void toastRequested(const QString &text, double width, double bottom, int durationMs);
     void alertRequested(const QString &title, const QString &message);
     void dialogRequested(const QVariantMap &options);
     void yesNoRequested(int id, const QString &title, const QString &message, bool yesIsSafe);

@@ -10,11 +10,20 @@ class Notices : public QObject {
 public:
     static Notices &instance();
 
-    // A short floating notice; `width` in logical pixels (negative: the default).
-    void toast(const QString &text, double width = -1) { emit toastRequested(text, width); }
+    // How long a notice stays: the ordinary short one, and one the user must
+    // be able to read in full (a damaged store set aside); a lasting one can
+    // also be clicked away.
+    static constexpr int kShortMs = 1000;
+    static constexpr int kLastingMs = 6000;
+
+    // A floating notice; `width` in logical pixels (negative: the default).
+    void toast(const QString &text, double width = -1, int durationMs = kShortMs)
+    {
+        emit toastRequested(text, width, durationMs);
+    }
 
 signals:
-    void toastRequested(const QString &text, double width);
+    void toastRequested(const QString &text, double width, int durationMs);
 
 private:
     Notices() = default;

@@ -14,8 +14,9 @@ Item {
     signal allClosed()
 
     // --- notices ---------------------------------------------------------
-    function enqueueToast(text, width, bottom) {
-        toastQueue.push({ text: text, width: width > 0 ? width : 300, bottom: bottom })
+    function enqueueToast(text, width, bottom, duration) {
+        toastQueue.push({ text: text, width: width > 0 ? width : 300, bottom: bottom,
+                          duration: duration > 0 ? duration : 1000 })
         if (!toast.visible)
             nextToast()
     }
@@ -28,6 +29,7 @@ Item {
         toast.text = next.text
         toast.width = next.width
         toast.bottomDistance = next.bottom
+        toast.duration = next.duration
         toast.visible = true
         toastTimer.restart()
     }
@@ -39,6 +41,7 @@ Item {
         // Distance of the lower edge above the window's lower edge; negative
         // means 30 below the middle of the window.
         property real bottomDistance: -1
+        property int duration: 1000
         z: 100
         visible: false
         x: (layer.width - width) / 2
@@ -59,8 +62,15 @@ Item {
         }
         Timer {
             id: toastTimer
-            interval: 1000
+            interval: toast.duration
             onTriggered: layer.nextToast()
+        }
+        // A notice meant to be read in full may be clicked away; a short one
+        // never stands in the way of a click on the screen.
+        MouseArea {
+            anchors.fill: parent
+            enabled: toast.duration > 1000
+            onClicked: layer.nextToast()
         }
     }
 
@@ -139,7 +149,9 @@ Item {
 
     Connections {
         target: DialogHost
-        function onToastRequested(text, width, bottom) { layer.enqueueToast(text, width, bottom) }
+        function onToastRequested(text, width, bottom, durationMs) {
+            layer.enqueueToast(text, width, bottom, durationMs)
+        }
         function onAlertRequested(title, message) {
             layer.open(frameComponent, {
                 title: title, frameWidth: 500, frameHeight: 260,
