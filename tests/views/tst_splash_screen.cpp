@@ -3,6 +3,8 @@
 // keyboard; and the home screen saying when the provider login failed or the
 // device service is away.
 
+#include <QQmlApplicationEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include "blocs/playlist/playlist_bloc.h"
@@ -12,6 +14,7 @@
 #include "support/devserver.h"
 #include "ui_fixture.h"
 #include "views/splash_screen/splash_flow.h"
+#include "views/splash_screen/startup_failure.h"
 
 class TestSplashScreen : public QObject {
     Q_OBJECT
@@ -60,6 +63,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().currentScreen(), QStringLiteral("HomeScreen"),
                                   60000);
         QTRY_VERIFY(!w.find(QStringLiteral("offlineLine"))->isVisible());
+    }
+
+    // The window shown when the data folder cannot be used: the program's
+    // look, its reason, and a labelled Exit taken by Enter and by a click.
+    void startupFailureWindow_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addRow("Enter") << true;
+        QTest::addRow("click") << false;
+    }
+    void startupFailureWindow()
+    {
+        QFETCH(bool, byKey);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*(Error|not defined|Unable).*")));
+        const auto engine = createStartupFailureWindow(
+            QStringLiteral("Vantiro Player Pro cannot use its data folder /d: the disk is full"));
+        QCOMPARE(engine->rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QCOMPARE(window->color(), QColor(QStringLiteral("#130942")));
+        auto *message = uitest::findItem(window->contentItem(), QStringLiteral("failureMessage"));
+        QVERIFY(message->property("text").toString().endsWith(QStringLiteral("the disk is full")));
+        auto *exit = uitest::findItem(window->contentItem(), QStringLiteral("exitButton"));
+        QCOMPARE(exit->property("label").toString(), QStringLiteral("Exit"));
+        const QRectF area = exit->mapRectToScene(QRectF(0, 0, exit->width(), exit->height()));
+        QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(area));
+        QTRY_COMPARE(window->activeFocusItem(), exit);
+
+        QSignalSpy quits(engine.get(), &QQmlEngine::quit);
+        if (byKey)
+            QTest::keyClick(window, Qt::Key_Return);
+        else
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, area.center().toPoint());
+        QTRY_COMPARE(quits.count(), 1);
     }
 
     // A failed login is said where the expiry is shown; a device service

@@ -10,14 +10,27 @@ Window {
 
     title: "Vantiro Player Pro"
     width: 720
-    height: 300
+    height: 320
+    minimumWidth: 480
+    minimumHeight: 260
     visible: true
     color: Ui.violet
+
+    function leave() { Qt.quit() }
 
     Column {
         anchors.centerIn: parent
         width: parent.width - 80
-        spacing: 30
+        spacing: 24
+
+        Text {
+            objectName: "failureTitle"
+            width: parent.width
+            text: Ui.getText("cannot_start", "Vantiro Player Pro cannot start")
+            wrapMode: Text.Wrap
+            color: Ui.textColor
+            font: Ui.style(Ui.headlineSmall, 22)
+        }
 
         Text {
             objectName: "failureMessage"
@@ -25,39 +38,21 @@ Window {
             text: window.message
             wrapMode: Text.Wrap
             color: Ui.textColor
-            font.family: "Roboto"
-            font.pixelSize: 18
+            font: Ui.bodyLarge
         }
 
-        Rectangle {
+        NormalBtn {
             id: exitButton
             objectName: "exitButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 200
-            height: 44
-            radius: 6
-            color: activeFocus ? Ui.failureAccent : "transparent"
-            border.color: Ui.failureAccent
-            border.width: 2
+            label: Ui.getText("exit", "Exit")
+            buttonWidth: 200
+            buttonHeight: 44
+            fillColor: Ui.failureAccent
+            keyboard: true
             focus: true
-            Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                        || event.key === Qt.Key_Space || event.key === Qt.Key_Escape) {
-                    event.accepted = true
-                    Qt.quit()
-                }
-            }
-            Text {
-                anchors.centerIn: parent
-                text: Ui.getText("exit", "Exit")
-                color: Ui.textColor
-                font.family: "Roboto"
-                font.pixelSize: 18
-            }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: Qt.quit()
-            }
+            Keys.onEscapePressed: window.leave()
+            onClicked: window.leave()
         }
     }
 }
