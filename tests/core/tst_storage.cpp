@@ -352,6 +352,8 @@ private slots:
             QVERIFY(storage.getStringData(QStringLiteral("key-1")).isEmpty());
             storage.saveStringData(QStringLiteral("fresh"), QStringLiteral("yes"));
             QTRY_COMPARE(notices.count(), 1);
+            // Long enough to be read, not the short notice of a copied text.
+            QCOMPARE(notices.first().at(3).toInt(), Notices::kLastingMs);
         }
         QVERIFY2(QFileInfo(setAside).fileName().startsWith(QFileInfo(file).fileName() + ".broken-"),
                  qPrintable(setAside));
