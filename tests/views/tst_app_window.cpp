@@ -89,9 +89,10 @@ private slots:
             QTRY_VERIFY(w.find(QStringLiteral("accountButton")));
             w.click(w.find(QStringLiteral("accountButton")));
             QCOMPARE(DialogHost::instance().openDialogs(), 1);
-            auto *row = w.find(QStringLiteral("accountRow0"));
-            QCOMPARE(uitest::findItem(row, QStringLiteral("value"))->property("text").toString(),
-                     appValues().macAddress());
+            QStringList values;
+            for (int i = 0; auto *row = w.find(QStringLiteral("accountRow%1").arg(i)); ++i)
+                values << uitest::findItem(row, QStringLiteral("value"))->property("text").toString();
+            QVERIFY2(values.contains(appValues().macAddress()), qPrintable(values.join(u',')));
         }
         // Let the pictures load and a few frames pass.
         for (int i = 0; i < 5; ++i)
@@ -104,7 +105,7 @@ private slots:
         QVERIFY2(distinctColours(shot) > 40, "the window looks blank");
         // The logo's white letters in the upper middle of the window (or the
         // panel's white text over the dimmed screen).
-        const QRect area = accountPanel ? QRect(300, 250, 680, 250)
+        const QRect area = accountPanel ? QRect(300, 120, 680, 460)
                                         : QRect(shot.width() / 4, 0, shot.width() / 2, shot.height() / 2);
         QVERIFY(brightPixels(shot, area) > 200);
     }

@@ -169,6 +169,8 @@ private slots:
         QCOMPARE(DialogHost::instance().openDialogs(), 1);
         auto *box = w.find(QStringLiteral("dialogBox"));
         QVERIFY(box);
+        // The rows are placed on the next polish, after the panel's values settle.
+        w.waitForFrame();
         QStringList shown;
         qreal lastBottom = -1;
         for (int i = 0; auto *row = w.find(QStringLiteral("accountRow%1").arg(i)); ++i) {

@@ -159,7 +159,7 @@ private slots:
             QVERIFY2(window.contains(faceRect), qPrintable(text));
             titles << text;
         }
-        QCOMPARE(titles.size(), 15);
+        QCOMPARE(titles.size(), 16);
         QCOMPARE(QSet<QString>(titles.cbegin(), titles.cend()).size(), titles.size());
         if (column == 1) {
             const QString folder = QStringLiteral(VANTIRO_BINARY_DIR "/screenshots");
