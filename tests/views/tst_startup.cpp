@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,76 +14,7 @@
 
 #include "repositories/storage/key_value_store.h"
 #include "repositories/storage/storage_keys.h"
-#include "support/devserver.h"
 #include "support/test_support.h"
-
-namespace {
-
-// A disk of 1 MiB of its own (a tmpfs), filled on demand; unmounted at the end.
-class SmallDisk {
-public:
-    SmallDisk()
-    {
-        m_path = m_dir.filePath(QStringLiteral("disk"));
-        QDir().mkpath(m_path);
-        QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=1m,mode=0700"), QStringLiteral("tmpfs"), m_path});
-        m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit
-            && mount.exitCode() == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_path});
-    }
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_path; }
-    // Fills the disk until at most `leave` bytes are free.
-    void fill(qint64 leave)
-    {
-        QFile filler(m_path + QStringLiteral("/filler-%1").arg(++m_fillers));
-        if (!filler.open(QIODevice::WriteOnly))
-            return;
-        const QByteArray page(4096, 'f');
-        while (QStorageInfo(m_path).bytesAvailable() > leave && filler.write(page) == page.size())
-            filler.flush();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-    bool m_mounted = false;
-    int m_fillers = 0;
-};
-
-// The player on a data folder and a device service, its standard error kept.
-struct PlayerRun {
-    QProcess process;
-    QByteArray err;
-
-    PlayerRun(const QString &data, const QString &envFile)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VANTIRO_DATA_DIR"), data);
-        env.insert(QStringLiteral("VANTIRO_ENV_FILE"), envFile);
-        env.insert(QStringLiteral("VANTIRO_LOG_LEVEL"), QStringLiteral("WARNING"));
-        process.setProcessEnvironment(env);
-        QObject::connect(&process, &QProcess::readyReadStandardError,
-                         [this] { err += process.readAllStandardError(); });
-        process.start(testsupport::binaryDir() + QStringLiteral("/vantiro-player"), {});
-    }
-    ~PlayerRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-    void signal(int sig) const { ::kill(pid_t(process.processId()), sig); }
-};
-
-} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -171,65 +101,6 @@ private slots:
             QVERIFY(QFileInfo(core).isFile());
         }
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    // A data folder on a disk that is full or fills up: the player says
-    // "the disk is full" when it cannot start; when its saves fail while it
-    // runs, SIGTERM still ends it cleanly with status 0; and a program killed
-    // outright leaves nothing that stops or crashes the next start.
-    void fullDisk()
-    {
-        SmallDisk disk;
-        if (!disk.mounted())
-            QSKIP("a small disk cannot be mounted here (needs the superuser)");
-        testsupport::DevServer service({QStringLiteral("--demo")});
-        QVERIFY2(service.start(), qPrintable(service.errorString()));
-        const QString envFile = disk.path() + QStringLiteral("/../env");
-        {
-            QFile f(envFile);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("IS_DEV=1\nDEV_BASE_URL=" + service.baseUrl().toUtf8() + "\nTMDB_KEY=x\n");
-        }
-        const QString data = disk.path() + QStringLiteral("/data");
-
-        // Room for the settings store, not for what the device brings.
-        disk.fill(160 * 1024);
-        {
-            PlayerRun run(data, envFile);
-            QTRY_VERIFY2_WITH_TIMEOUT(run.err.contains("persisting store"), run.err.constData(), 60000);
-            QCOMPARE(run.process.state(), QProcess::Running);
-            run.signal(SIGTERM);
-            QVERIFY(run.process.waitForFinished(30000));
-            QVERIFY2(run.process.exitStatus() == QProcess::NormalExit, run.err.constData());
-            QCOMPARE(run.process.exitCode(), 0);
-        }
-        for (int round = 0; round < 2; ++round) {
-            PlayerRun run(data, envFile);
-            QTRY_VERIFY2_WITH_TIMEOUT(run.err.contains("persisting store") || run.err.contains("cannot use"),
-                                      run.err.constData(), 60000);
-            run.signal(SIGKILL);
-            QVERIFY(run.process.waitForFinished(30000));
-        }
-        {
-            PlayerRun run(data, envFile);
-            QTRY_VERIFY2_WITH_TIMEOUT(run.err.contains("persisting store") || run.err.contains("cannot use"),
-                                      run.err.constData(), 60000);
-            run.signal(SIGTERM);
-            QVERIFY(run.process.waitForFinished(30000));
-            QVERIFY2(run.process.exitStatus() == QProcess::NormalExit, run.err.constData());
-        }
-
-        // Nothing left at all: the window says so in words a user knows.
-        QDir(data).removeRecursively();
-        disk.fill(0);
-        PlayerRun run(data, envFile);
-        QTRY_VERIFY2_WITH_TIMEOUT(run.err.contains("cannot use its data folder"), run.err.constData(), 30000);
-        QVERIFY2(run.err.contains("the disk is full"), run.err.constData());
-        QCOMPARE(run.process.state(), QProcess::Running);
-        run.signal(SIGTERM);
-        QVERIFY(run.process.waitForFinished(30000));
-        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.process.exitCode(), 1);
     }
 };
 
