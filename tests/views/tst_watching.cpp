@@ -56,6 +56,16 @@ class TestWatching : public QObject {
     {
         return screen ? screen->property("controller").value<PlayerScreenController *>() : nullptr;
     }
+    // The demo movie opened in the player with no resume position.
+    PlayerScreenController *openDemoMovieFromStart(const uitest::Window &w)
+    {
+        loadPanel();
+        const ContentPtr movie = demoMovie();
+        if (!movie)
+            return nullptr;
+        movie->progress = 0;
+        return controllerOf(openPlayer(w, QStringLiteral("movie"), movie->id));
+    }
     // Channels that ask for the PIN are left out of the number checks.
     bool adult(const ChannelPtr &c)
     {
@@ -207,11 +217,7 @@ private slots:
     {
         QFETCH(QString, way);
         uitest::Window w(QStringLiteral("HomeScreen"));
-        loadPanel();
-        const ContentPtr movie = demoMovie();
-        QVERIFY(movie);
-        movie->progress = 0;
-        PlayerScreenController *ctl = controllerOf(openPlayer(w, QStringLiteral("movie"), movie->id));
+        PlayerScreenController *ctl = openDemoMovieFromStart(w);
         QVERIFY(ctl);
         QTRY_VERIFY_WITH_TIMEOUT(ctl->player()->playing(), 15000);
 
@@ -234,10 +240,8 @@ private slots:
     void escapeAndLeavingEndFullScreen()
     {
         uitest::Window w(QStringLiteral("HomeScreen"));
-        loadPanel();
-        const ContentPtr movie = demoMovie();
-        movie->progress = 0;
-        PlayerScreenController *ctl = controllerOf(openPlayer(w, QStringLiteral("movie"), movie->id));
+        PlayerScreenController *ctl = openDemoMovieFromStart(w);
+        QVERIFY(ctl);
         QTRY_VERIFY_WITH_TIMEOUT(ctl->player()->playing(), 15000);
         QSignalSpy questions(&DialogHost::instance(), &DialogHost::yesNoRequested);
 
@@ -262,10 +266,8 @@ private slots:
     void barGetsOutOfTheWay()
     {
         uitest::Window w(QStringLiteral("HomeScreen"));
-        loadPanel();
-        const ContentPtr movie = demoMovie();
-        movie->progress = 0;
-        PlayerScreenController *ctl = controllerOf(openPlayer(w, QStringLiteral("movie"), movie->id));
+        PlayerScreenController *ctl = openDemoMovieFromStart(w);
+        QVERIFY(ctl);
         QTRY_VERIFY_WITH_TIMEOUT(ctl->player()->playing(), 15000);
         QQuickItem *bar = w.find(QStringLiteral("playerControlBar"));
         QVERIFY(bar);
@@ -303,10 +305,8 @@ private slots:
     void subtitleDialogListsEveryTrack()
     {
         uitest::Window w(QStringLiteral("HomeScreen"));
-        loadPanel();
-        const ContentPtr movie = demoMovie();
-        movie->progress = 0;
-        PlayerScreenController *ctl = controllerOf(openPlayer(w, QStringLiteral("movie"), movie->id));
+        PlayerScreenController *ctl = openDemoMovieFromStart(w);
+        QVERIFY(ctl);
         QTRY_VERIFY_WITH_TIMEOUT(ctl->player()->playing(), 15000);
         QTRY_COMPARE(ctl->player()->subtitleTracks()->count(), 5);
         movePointer(w, 1);
