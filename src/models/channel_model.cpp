@@ -5,11 +5,26 @@
 namespace {
 constexpr const char *kRecord = "ChannelModel";
 const QString kUnknown = QStringLiteral("Unknown");
+
+// Fills a fresh record from `map`.
+ChannelPtr read(ChannelPtr record, const LooseMap &map);
+
 } // namespace
 
 ChannelPtr ChannelModel::fromJson(const LooseMap &map)
 {
-    auto record = std::make_shared<ChannelModel>();
+    return read(std::make_shared<ChannelModel>(), map);
+}
+
+ChannelPtr ChannelModel::fromJson(const LooseMap &map, TextPack &pack)
+{
+    return read(pack.make<ChannelModel>(), map);
+}
+
+namespace {
+
+ChannelPtr read(ChannelPtr record, const LooseMap &map)
+{
     record->id = loose::textForm(map, kRecord, QLatin1String("stream_id"));
     record->title = loose::nonEmpty(loose::textForm(map, kRecord, QLatin1String("name"), kUnknown),
                                     kUnknown);
@@ -20,7 +35,7 @@ ChannelPtr ChannelModel::fromJson(const LooseMap &map)
     const LooseValue archive = map.value(QLatin1String("tv_archive"));
     record->tvArchive = archive.kind() == LooseValue::Kind::Int && archive.toInt() == 1;
     record->categoryId = loose::text(map, kRecord, QLatin1String("category_id"), QString());
-    record->number = numberFrom(map.value(QLatin1String("num")));
+    record->number = ChannelModel::numberFrom(map.value(QLatin1String("num")));
     record->m3uUrl = loose::utf8Text(map, kRecord, QLatin1String("m3u_url"));
     record->liked = loose::flag(map, kRecord, QLatin1String("liked"));
     record->watched = loose::flag(map, kRecord, QLatin1String("watched"));
@@ -29,6 +44,8 @@ ChannelPtr ChannelModel::fromJson(const LooseMap &map)
     loose::checkText(map, kRecord, QLatin1String("added"));
     return record;
 }
+
+} // namespace
 
 int ChannelModel::numberFrom(const LooseValue &value)
 {

@@ -46,6 +46,8 @@ struct ChannelModel {
     // Also validated, not kept: "stream_type", "added" (text, default "").
     // Throws ModelError.
     static ChannelPtr fromJson(const LooseMap &map);
+    // The same, the record made in `pack`'s blocks (see TextPack::make).
+    static ChannelPtr fromJson(const LooseMap &map, TextPack &pack);
     static ChannelPtr fromJson(const QVariantMap &map);
     static ChannelPtr fromJson(const QJsonObject &map);
 

@@ -5,11 +5,26 @@
 namespace {
 constexpr const char *kRecord = "ContentModel";
 const QString kUnknown = QStringLiteral("Unknown");
+
+// Fills a fresh record from `map`.
+ContentPtr read(ContentPtr record, const LooseMap &map);
+
 } // namespace
 
 ContentPtr ContentModel::fromJson(const LooseMap &map)
 {
-    auto record = std::make_shared<ContentModel>();
+    return read(std::make_shared<ContentModel>(), map);
+}
+
+ContentPtr ContentModel::fromJson(const LooseMap &map, TextPack &pack)
+{
+    return read(pack.make<ContentModel>(), map);
+}
+
+namespace {
+
+ContentPtr read(ContentPtr record, const LooseMap &map)
+{
     record->id = loose::requiredText(map, kRecord, QLatin1String("id"));
     record->categoryId = loose::requiredText(map, kRecord, QLatin1String("category_id"));
     record->title = loose::nonEmpty(loose::textForm(map, kRecord, QLatin1String("title"), kUnknown),
@@ -29,6 +44,8 @@ ContentPtr ContentModel::fromJson(const LooseMap &map)
     loose::checkText(map, kRecord, QLatin1String("rating5"));
     return record;
 }
+
+} // namespace
 
 ContentPtr ContentModel::fromJson(const QVariantMap &map)
 {

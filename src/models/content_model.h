@@ -42,6 +42,8 @@ struct ContentModel {
     // Also validated, not kept: "rating5" (text, default "0.0").
     // Throws ModelError.
     static ContentPtr fromJson(const LooseMap &map);
+    // The same, the record made in `pack`'s blocks (see TextPack::make).
+    static ContentPtr fromJson(const LooseMap &map, TextPack &pack);
     static ContentPtr fromJson(const QVariantMap &map);
     static ContentPtr fromJson(const QJsonObject &map);
 

@@ -1,22 +1,65 @@
 #include "models/text_pack.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace {
-// 64 KiB blocks; a text longer than a sixteenth of one gets its own.
-constexpr qsizetype kBlockBytes = 64 * 1024;
+// Blocks start at 64 KiB and grow eightfold up to 16 MiB (64 KiB, 512 KiB,
+// 4 MiB, then 16 MiB: little of a large list lies in blocks too small for
+// huge pages); a text longer than 4 KiB gets a string of its own.
+constexpr qsizetype kFirstBlockBytes = 64 * 1024;
+constexpr qsizetype kLastBlockBytes = 16 * 1024 * 1024;
+constexpr qsizetype kOwnStringBytes = 4 * 1024;
+constexpr qsizetype kBlockHeaders = 64;
+constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+
+// Asks for huge pages over the whole huge pages inside a block not yet
+// touched (a block of 4 MiB or more: smaller ones hold no whole one, or
+// little of one). The block sizes let malloc map each large block on its
+// own, a whole number of huge pages long, which the kernel aligns.
+void preferHugePages(void *at, qsizetype bytes)
+{
+    // The block's own headers lie in the page before `at`, the rest of its
+    // last page after the end.
+    constexpr std::uintptr_t page = 4096;
+    const auto from = (std::uintptr_t(at) - page + kHugePage) & ~(kHugePage - 1);
+    const auto to = (std::uintptr_t(at) + std::uintptr_t(bytes) + page - 1) & ~(kHugePage - 1);
+    if (to <= from || ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) != 0)
+        return;
+    // Writing the headers already gave the first huge page a small page;
+    // the rest of it would follow in small pages unless it is made one.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+    if (from < std::uintptr_t(at))
+        ::madvise(reinterpret_cast<void *>(from), kHugePage, MADV_COLLAPSE);
+}
+
+// Before each record: its block's header, so the record gives its reference
+// back wherever it goes.
+constexpr std::size_t kRecordHeader = 16;
 } // namespace
 
 template <typename T>
 T *TextPack::Block<T>::room(qsizetype size)
 {
-    constexpr qsizetype units = kBlockBytes / qsizetype(sizeof(T));
-    if (size > units / 16)
+    if (size > kOwnStringBytes / qsizetype(sizeof(T)))
         return nullptr;
     if (!data.d_ptr() || used + size + 1 > capacity) {
+        const qsizetype bytes = nextBytes ? nextBytes : kFirstBlockBytes;
+        nextBytes = qMin(bytes * 8, kLastBlockBytes);
+        // A little under the size, so that with malloc's and the array's
+        // headers the block is a whole number of pages, which the kernel
+        // places on a huge page boundary.
+        const qsizetype units = (bytes - kBlockHeaders) / qsizetype(sizeof(T));
         data = QArrayDataPointer<T>(QTypedArrayData<T>::allocate(units), 0);
         used = 0;
         capacity = data.constAllocatedCapacity();
+        if (bytes >= 2 * qsizetype(kHugePage))
+            preferHugePages(data.data(), capacity * qsizetype(sizeof(T)));
     }
     return data.data() + used;
 }
@@ -94,4 +137,34 @@ void TextPack::repack(Utf8Text &text)
     if (text.isEmpty() || !text.ownsBytes())
         return;
     text = addUtf8(text.utf8());
+}
+
+void *TextPack::recordRoom(std::size_t bytes)
+{
+    // Records keep the alignment malloc gives.
+    const auto before = std::uintptr_t(m_records.data.data() + m_records.used) % kRecordHeader;
+    const qsizetype pad = m_records.data.d_ptr() && before ? qsizetype(kRecordHeader - before) : 0;
+    const qsizetype size = qsizetype(kRecordHeader + bytes);
+    if (!m_records.data.d_ptr() || m_records.used + pad + size > m_records.capacity) {
+        if (size > kOwnStringBytes)
+            throw std::bad_alloc();
+        m_records.data = QArrayDataPointer<char>();
+        m_records.room(size + qsizetype(kRecordHeader));
+    }
+    char *at = m_records.data.data() + m_records.used;
+    const std::size_t skip = (kRecordHeader - std::uintptr_t(at) % kRecordHeader) % kRecordHeader;
+    at += skip;
+    m_records.used += qsizetype(skip) + size;
+    m_records.data.ref();
+    QArrayData *block = m_records.data.d_ptr();
+    std::memcpy(at, &block, sizeof block);
+    return at + kRecordHeader;
+}
+
+void TextPack::releaseRecord(void *at) noexcept
+{
+    QArrayData *block = nullptr;
+    std::memcpy(&block, static_cast<char *>(at) - kRecordHeader, sizeof block);
+    if (!block->deref())
+        QTypedArrayData<char>::deallocate(block);
 }

@@ -381,7 +381,7 @@ void EntryReader<Ch>::movie(const QString &id, View<Ch> name, View<Ch> logo, Vie
         {"title", txt(packed(name))},
         {"liked", flag(m_marks.favoriteMovies.contains(id))},
         {"watched", flag(m_marks.watchedMovies.contains(id))},
-    });
+    }, m_pack);
     record->icon = logoText(logo);
     record->m3uUrl = utf8(address);
     record->streamOptions = sharedOptions();
@@ -399,7 +399,7 @@ void EntryReader<Ch>::channel(const QString &id, View<Ch> name, View<Ch> logo, V
         {"category_id", txt(categoryId)},
         {"liked", flag(m_marks.favoriteChannels.contains(id))},
         {"watched", flag(m_marks.watchedChannels.contains(id))},
-    });
+    }, m_pack);
     record->icon = logoText(logo);
     record->m3uUrl = utf8(address);
     if (!guideId.empty())
@@ -454,7 +454,7 @@ void EntryReader<Ch>::episode(const QString &id, View<Ch> nameView, View<Ch> log
             {"title", txt(m_pack.add(seriesTitle))},
             {"liked", flag(m_marks.favoriteSeries.contains(seriesId))},
             {"watched", flag(m_marks.watchedSeries.contains(seriesId))},
-        });
+        }, m_pack);
     SeasonPtr season;
     if (newSeason)
         season = SeasonModel::fromJson(EntryMap{

@@ -180,8 +180,11 @@ Catalogue parseM3uText(const QByteArray &utf8, const CatalogueMarks &marks,
                        const VirtualTitles &titles, M3uParseStats *stats,
                        const M3uDiagnostic &diagnostic)
 {
+    // Bytes the array does not own (fromRawData: a mapped file) cannot be
+    // held by the records; their texts are packed instead.
+    const bool owned = const_cast<QByteArray &>(utf8).data_ptr().d_ptr() != nullptr;
     return parse<char>(View<char>(utf8.constData(), std::size_t(utf8.size())), marks, titles,
-                       stats, diagnostic, &utf8);
+                       stats, diagnostic, owned ? &utf8 : nullptr);
 }
 
 Catalogue parseM3uText(QStringView text, const CatalogueMarks &marks,

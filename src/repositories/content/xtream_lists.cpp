@@ -400,13 +400,14 @@ void addRecord(XtreamList which, simdjson::dom::element element, Context &contex
     case XtreamList::movies:
     case XtreamList::series: {
         ContentPtr record = ContentModel::fromJson(
-            ContentMap(object, context, which == XtreamList::movies ? kMovieKeys : kSeriesKeys));
+            ContentMap(object, context, which == XtreamList::movies ? kMovieKeys : kSeriesKeys),
+            context.pack);
         record->packTexts(context.pack);
         result.contents.append(std::move(record));
         break;
     }
     case XtreamList::channels: {
-        ChannelPtr record = ChannelModel::fromJson(ChannelMap(object, context));
+        ChannelPtr record = ChannelModel::fromJson(ChannelMap(object, context), context.pack);
         record->packTexts(context.pack);
         result.channels.append(std::move(record));
         break;
