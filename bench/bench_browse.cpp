@@ -8,7 +8,7 @@
 
 #include "blocs/list_models/section_models.h"
 #include "catalogue_generator.h"
-#include "repositories/content/xtream_lists.h"
+#include "repositories/content/xtream/xtream_lists.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "catalogue_generator.h"
 #include "peak_memory.h"
-#include "repositories/content/m3u_parser.h"
-#include "repositories/content/xmltv_guide.h"
-#include "repositories/content/xtream_lists.h"
+#include "repositories/content/m3u/m3u_parser.h"
+#include "repositories/content/xmltv/xmltv_guide.h"
+#include "repositories/content/xtream/xtream_lists.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "blocs/list_models/search_result_model.h"
 #include "catalogue_generator.h"
-#include "repositories/content/xtream_lists.h"
+#include "repositories/content/xtream/xtream_lists.h"
 
 namespace {
 

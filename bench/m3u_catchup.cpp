@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "repositories/content/m3u_parser.h"
+#include "repositories/content/m3u/m3u_parser.h"
 #include "repositories/player/m3u_catchup_address.h"
 
 namespace {

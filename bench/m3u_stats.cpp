@@ -2,7 +2,7 @@
 // line per file: channels, movies, series, episodes, skipped entries, time.
 
 #include "file_stats.h"
-#include "repositories/content/m3u_parser.h"
+#include "repositories/content/m3u/m3u_parser.h"
 
 int main(int argc, char **argv)
 {

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "peak_memory.h"
-#include "repositories/content/xmltv_guide.h"
+#include "repositories/content/xmltv/xmltv_guide.h"
 
 int main(int argc, char **argv)
 {

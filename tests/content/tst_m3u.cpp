@@ -8,8 +8,8 @@
 
 #include "content_env.h"
 #include "models/series_model.h"
-#include "repositories/content/json_string.h"
-#include "repositories/content/m3u_parser.h"
+#include "repositories/content/cache/json_string.h"
+#include "repositories/content/m3u/m3u_parser.h"
 
 using namespace contenttest;
 

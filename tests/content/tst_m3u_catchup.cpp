@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "repositories/content/m3u_parser.h"
+#include "repositories/content/m3u/m3u_parser.h"
 #include "repositories/player/m3u_catchup_address.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "repositories/content/m3u_parser.h"
+#include "repositories/content/m3u/m3u_parser.h"
 #include "support/test_support.h"
 
 namespace {

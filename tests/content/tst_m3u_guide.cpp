@@ -11,9 +11,9 @@
 #include <lzma.h>
 
 #include "content_env.h"
-#include "repositories/content/m3u_guide.h"
-#include "repositories/content/m3u_parser.h"
-#include "repositories/content/xmltv_guide.h"
+#include "repositories/content/m3u/m3u_guide.h"
+#include "repositories/content/m3u/m3u_parser.h"
+#include "repositories/content/xmltv/xmltv_guide.h"
 #include "state/state_env.h"
 #include "support/fault_server.h"
 

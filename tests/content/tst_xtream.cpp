@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "content_env.h"
-#include "repositories/content/xtream_lists.h"
+#include "repositories/content/xtream/xtream_lists.h"
 #include "support/test_support.h"
 
 using namespace contenttest;

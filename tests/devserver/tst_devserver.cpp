@@ -5,9 +5,9 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "repositories/content/m3u_parser.h"
+#include "repositories/content/m3u/m3u_parser.h"
 #include "repositories/player/m3u_catchup_address.h"
-#include "repositories/content/xmltv_guide.h"
+#include "repositories/content/xmltv/xmltv_guide.h"
 #include "support/devserver.h"
 #include "support/http_call.h"
 #include "support/test_support.h"

@@ -9,7 +9,7 @@
 #include "player/player_qml.h"
 #include "player/video_view.h"
 #include "player_test_env.h"
-#include "repositories/content/m3u_parser.h"
+#include "repositories/content/m3u/m3u_parser.h"
 #include "repositories/net/http_client.h"
 #include "support/devserver.h"
 #include "support/test_support.h"

@@ -9,7 +9,7 @@
 
 #include "blocs/content/content_bloc.h"
 #include "repositories/content/content_repository.h"
-#include "repositories/content/m3u_guide.h"
+#include "repositories/content/m3u/m3u_guide.h"
 #include "player/mpv_player.h"
 #include "player/player_qml.h"
 #include "shared/utils/app_values.h"

@@ -12,7 +12,7 @@
 #include "blocs/playlist/opening_flow.h"
 #include "shared/utils/app_values.h"
 #include "support/devserver.h"
-#include "repositories/content/guide_sources.h"
+#include "repositories/content/m3u/guide_sources.h"
 #include "ui_fixture.h"
 #include "views/playlist/edit_playlist_controller.h"
 #include "views/playlist/playlist_screen_controller.h"

@@ -9,7 +9,7 @@
 #include "blocs/episods/episods_state.h"
 #include "blocs/list_models/content_list_models.h"
 #include "models/content_model.h"
-#include "repositories/content/provider_details.h"
+#include "repositories/content/xtream/provider_details.h"
 
 class BlocContext;
 class PlayerRepository;

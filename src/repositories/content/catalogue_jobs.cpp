@@ -1,8 +1,8 @@
 #include "repositories/content/catalogue_jobs.h"
 
 #include "logger_setup.h"
-#include "repositories/content/json_string.h"
-#include "repositories/content/m3u_parser.h"
+#include "repositories/content/cache/json_string.h"
+#include "repositories/content/m3u/m3u_parser.h"
 #include "repositories/storage/key_value_store.h"
 
 namespace CatalogueJobs {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "repositories/content/catalogue.h"
-#include "repositories/content/xtream_lists.h"
+#include "repositories/content/xtream/xtream_lists.h"
 
 class KeyValueStore;
 

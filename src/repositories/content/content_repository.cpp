@@ -10,8 +10,8 @@
 
 #include "logger_setup.h"
 #include "repositories/content/catalogue_jobs.h"
-#include "repositories/content/guide_sources.h"
-#include "repositories/content/m3u_guide.h"
+#include "repositories/content/m3u/guide_sources.h"
+#include "repositories/content/m3u/m3u_guide.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/utils/app_values.h"
 

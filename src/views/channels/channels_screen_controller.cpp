@@ -5,7 +5,7 @@
 #include "blocs/bloc_context.h"
 #include "blocs/content/content_bloc.h"
 #include "player/mpv_player.h"
-#include "repositories/content/m3u_guide.h"
+#include "repositories/content/m3u/m3u_guide.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/navigation/dialog_host.h"
 #include "repositories/util/util_repository.h"

@@ -1,6 +1,6 @@
 #include "views/playlist/edit_playlist_controller.h"
 
-#include "repositories/content/guide_sources.h"
+#include "repositories/content/m3u/guide_sources.h"
 #include "repositories/storage/storage_repository.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "repositories/content/m3u_parser.h"
+#include "repositories/content/m3u/m3u_parser.h"
 
 #include <QSet>
 
@@ -6,7 +6,7 @@
 #include <exception>
 #include <thread>
 
-#include "repositories/content/m3u_entries.h"
+#include "repositories/content/m3u/m3u_entries.h"
 
 // A hand-written scanner over the bytes (or UTF-16 units) of the text: one
 // pass over its lines, no regular expressions, no copy of the text. Only the

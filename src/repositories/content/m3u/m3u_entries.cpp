@@ -1,4 +1,4 @@
-#include "repositories/content/m3u_entries.h"
+#include "repositories/content/m3u/m3u_entries.h"
 
 #include <QJsonDocument>
 

@@ -12,8 +12,8 @@
 #include "models/stream_options.h"
 #include "models/text_pack.h"
 #include "repositories/content/catalogue.h"
-#include "repositories/content/m3u_parser.h"
-#include "repositories/content/m3u_text.h"
+#include "repositories/content/m3u/m3u_parser.h"
+#include "repositories/content/m3u/m3u_text.h"
 
 namespace m3u {
 

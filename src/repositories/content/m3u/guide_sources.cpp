@@ -1,4 +1,4 @@
-#include "repositories/content/guide_sources.h"
+#include "repositories/content/m3u/guide_sources.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

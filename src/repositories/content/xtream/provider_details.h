@@ -7,17 +7,8 @@
 #include <QVariantMap>
 
 #include "models/content_model.h"
-#include "models/program_model.h"
+#include "models/program_guide.h"
 #include "models/series_model.h"
-
-// The guide of one channel.
-struct ProgramGuide {
-    // False when the provider has no guide for the channel or the request
-    // failed; then `programs` is empty and there is no current programme.
-    bool found = false;
-    ProgramList programs;        // in the provider's order
-    ProgramPtr currentProgram;   // the entry running now (started today), or null
-};
 
 // The provider's small answers: an item's details and a channel's guide, and
 // the seasons and episodes made from a series' details.

@@ -1,4 +1,4 @@
-#include "repositories/content/xtream_lists.h"
+#include "repositories/content/xtream/xtream_lists.h"
 
 #include <QStringEncoder>
 

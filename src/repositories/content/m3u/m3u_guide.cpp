@@ -1,4 +1,4 @@
-#include "repositories/content/m3u_guide.h"
+#include "repositories/content/m3u/m3u_guide.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -11,7 +11,6 @@
 #include "logger_setup.h"
 #include "repositories/player/m3u_catchup_address.h"
 #include "repositories/player/player_repository.h"
-#include "repositories/content/content_repository.h"
 #include "repositories/net/http_client.h"
 #include "repositories/storage/storage_keys.h"
 #include "repositories/storage/storage_repository.h"

@@ -1,5 +1,5 @@
-#include "repositories/content/xmltv_guide.h"
-#include "repositories/content/xmltv_reader.h"
+#include "repositories/content/xmltv/xmltv_guide.h"
+#include "repositories/content/xmltv/xmltv_reader.h"
 
 #include <algorithm>
 #include <atomic>

@@ -11,11 +11,11 @@
 
 #include "models/channel_model.h"
 #include "models/m3u_catchup.h"
-#include "repositories/content/xmltv_guide.h"
+#include "models/program_guide.h"
+#include "repositories/content/xmltv/xmltv_guide.h"
 
 class HttpClient;
 class StorageRepository;
-struct ProgramGuide;
 
 // The programme guide of the open M3U playlist, from several XMLTV guides
 // (the ones the user added to the playlist, then the ones its header names),

@@ -1,4 +1,4 @@
-#include "repositories/content/json_string.h"
+#include "repositories/content/cache/json_string.h"
 
 #include <array>
 #include <cstring>

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "repositories/content/xmltv_guide.h"
+#include "repositories/content/xmltv/xmltv_guide.h"
 
 // How an XMLTV document is read: in pieces (a compressed one inflated on the
 // way), each piece through expat, into a guide. expat reads the document as

@@ -1,4 +1,4 @@
-#include "repositories/content/provider_details.h"
+#include "repositories/content/xtream/provider_details.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "repositories/content/xmltv_reader.h"
+#include "repositories/content/xmltv/xmltv_reader.h"
 
 #include <algorithm>
 #include <cctype>

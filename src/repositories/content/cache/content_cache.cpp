@@ -1,10 +1,10 @@
-#include "repositories/content/content_cache.h"
+#include "repositories/content/cache/content_cache.h"
 
 #include <QCryptographicHash>
 
 #include "logger_setup.h"
 #include "models/json_value_simdjson.h"
-#include "repositories/content/json_string.h"
+#include "repositories/content/cache/json_string.h"
 #include "repositories/storage/storage_repository.h"
 
 namespace {

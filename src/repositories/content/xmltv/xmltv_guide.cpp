@@ -1,4 +1,4 @@
-#include "repositories/content/xmltv_guide.h"
+#include "repositories/content/xmltv/xmltv_guide.h"
 
 #include <zlib.h>
 
