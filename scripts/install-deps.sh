@@ -2,7 +2,8 @@
 # Installs the Debian packages that are missing: by default what building the
 # program and running the demo need; with --tests also what only the tests and
 # the benchmarks use (a browser and its driver, the package checker, load and
-# benchmark tools). Only runs apt when something is missing, so repeated runs
+# benchmark tools, the database server and load balancer the device service
+# is tested behind). Only runs apt when something is missing, so repeated runs
 # are quick.
 set -euo pipefail
 PKGS=(
@@ -12,7 +13,7 @@ PKGS=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtqml-models
   qcoro-qt6-dev libmpv-dev libsqlite3-dev libsimdjson-dev libqrencode-dev
-  libcpp-httplib-dev libssl-dev libexpat1-dev zlib1g-dev liblzma-dev
+  libcpp-httplib-dev libpq-dev libssl-dev libexpat1-dev zlib1g-dev liblzma-dev
   fonts-roboto xvfb xauth libgl1-mesa-dri mesa-utils dbus
   ffmpeg imagemagick librsvg2-bin
 )
@@ -20,6 +21,7 @@ TEST_PKGS=(
   qml6-module-qttest libbenchmark-dev
   chromium chromium-driver python3-selenium wrk
   dpkg-dev file lintian
+  postgresql haproxy
 )
 case "${1:-}" in
   "") ;;

@@ -2,6 +2,7 @@
 // where users manage their devices' playlists. See README.md.
 
 #include "src/guarded_server.h"
+#include "src/postgres_store.h"
 #include "src/server_process.h"
 #include "src/service.h"
 
@@ -11,7 +12,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -25,6 +29,7 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 8766;
     std::string dataDir = "vantiro-service-data";
+    std::string database; // --database, else from the environment
     bool allowPlainHttp = false;
     bool dieWithParent = false;
     bool logRequests = false;
@@ -36,12 +41,15 @@ struct Options {
 void usage(std::FILE *to)
 {
     std::fputs(
-        "usage: vantiro-service [--data DIR] [--host ADDR] [--port N] [--allow-plain-http]\n"
+        "usage: vantiro-service [--data DIR | --database URL] [--host ADDR] [--port N] [--allow-plain-http]\n"
         "                       [--secure-cookies] [--trusted-proxy ADDR]... [--starter-playlist TYPE,NAME,URL]...\n"
         "                       [--max-playlists N] [--threads N] [--request-timeout S] [--idle-timeout S]\n"
         "                       [--max-connections N] [--max-connections-per-client N] [--rate-device R,B] [--rate-register R,B]\n"
         "                       [--rate-sign-in R,B] [--metrics-listen HOST:PORT] [--log-requests]\n"
         "  --data DIR              folder of vantiro-service.sqlite (default vantiro-service-data)\n"
+        "  --database URL          a PostgreSQL database (postgresql://...) instead, which several\n"
+        "                          instances may share; else $VANTIRO_SERVICE_DATABASE, or the first\n"
+        "                          line of the file $VANTIRO_SERVICE_DATABASE_FILE names\n"
         "  --host ADDR, --port N   where to listen (default 127.0.0.1:8766; port 0 picks a free one)\n"
         "  --allow-plain-http      listen on an address other than loopback, in plain HTTP\n"
         "  --secure-cookies        the site is reached over HTTPS (a reverse proxy in front)\n"
@@ -61,6 +69,41 @@ void usage(std::FILE *to)
         "  --log-requests          one line per request on stderr (no queries, bodies or headers)\n"
         "Prints \"LISTENING <port>\" once ready. SIGTERM or SIGINT stops it.\n",
         to);
+}
+
+// The database the command line did not name, from the environment: the
+// address itself, or a file that holds it (so no password shows in the
+// process list). False with a line on stderr when it is not usable.
+bool databaseFromEnvironment(std::string *database)
+{
+    if (database->empty()) {
+        if (const char *url = std::getenv("VANTIRO_SERVICE_DATABASE"); url && *url) {
+            *database = url;
+        } else if (const char *file = std::getenv("VANTIRO_SERVICE_DATABASE_FILE"); file && *file) {
+            std::FILE *f = std::fopen(file, "r");
+            if (!f) {
+                std::fprintf(stderr, "vantiro-service: cannot read VANTIRO_SERVICE_DATABASE_FILE %s: %s\n", file,
+                             std::strerror(errno));
+                return false;
+            }
+            char line[4096] = {};
+            const bool read = std::fgets(line, sizeof line, f) != nullptr;
+            std::fclose(f);
+            *database = read ? line : "";
+            while (!database->empty() && std::isspace(static_cast<unsigned char>(database->back())))
+                database->pop_back();
+            if (database->empty()) {
+                std::fprintf(stderr, "vantiro-service: VANTIRO_SERVICE_DATABASE_FILE %s is empty\n", file);
+                return false;
+            }
+        }
+    }
+    if (!database->empty() && !service::isPostgresUrl(*database)) {
+        std::fprintf(stderr, "vantiro-service: the database must be a postgresql:// address (use --data DIR for "
+                             "SQLite)\n");
+        return false;
+    }
+    return true;
 }
 
 std::optional<Options> parse(int argc, char **argv)
@@ -120,6 +163,9 @@ std::optional<Options> parse(int argc, char **argv)
                 return std::nullopt;
         } else if (a == "--data") {
             if (!value(&o.dataDir))
+                return std::nullopt;
+        } else if (a == "--database") {
+            if (!value(&o.database))
                 return std::nullopt;
         } else if (a == "--starter-playlist") {
             service::PlaylistFields p;
@@ -182,6 +228,8 @@ int main(int argc, char **argv)
     if (!parsed)
         return 2;
     Options opt = std::move(*parsed);
+    if (!databaseFromEnvironment(&opt.database))
+        return 1;
 
     if (!isLoopback(opt.host) && !opt.allowPlainHttp) {
         std::fprintf(stderr,
@@ -203,17 +251,30 @@ int main(int argc, char **argv)
     sigset_t signals;
     if (!service::process::prepare(opt.dieWithParent, &signals))
         return 0;
-    if (!service::process::makeDataFolder(opt.dataDir, kProgram)
-        || !service::process::lockDataFolder(opt.dataDir, "vantiro-service.lock", kProgram))
-        return 1;
-    opt.service.databasePath = (std::filesystem::path(opt.dataDir) / "vantiro-service.sqlite").string();
-    // A file made before (or by hand) is closed to others too; SQLite gives
-    // its journal files the file's own permissions.
-    ::chmod(opt.service.databasePath.c_str(), 0600);
+    std::string shownDatabase;
+    if (!opt.database.empty()) {
+        // Several instances share the database: no data folder, no lock.
+        opt.service.databaseUrl = opt.database;
+        opt.service.databaseConnections = opt.limits.threads;
+        shownDatabase = service::redactedDatabaseUrl(opt.database);
+    } else {
+        if (!service::process::makeDataFolder(opt.dataDir, kProgram)
+            || !service::process::lockDataFolder(opt.dataDir, "vantiro-service.lock", kProgram))
+            return 1;
+        opt.service.databasePath = (std::filesystem::path(opt.dataDir) / "vantiro-service.sqlite").string();
+        // A file made before (or by hand) is closed to others too; SQLite gives
+        // its journal files the file's own permissions.
+        ::chmod(opt.service.databasePath.c_str(), 0600);
+        shownDatabase = opt.service.databasePath;
+    }
     service::Service svc(opt.service);
     std::string error;
     if (!svc.open(&error)) {
-        std::fprintf(stderr, "vantiro-service: database %s: %s\n", opt.service.databasePath.c_str(), error.c_str());
+        // libpq quotes an address it cannot read, password and all.
+        for (auto at = error.find(opt.database); !opt.database.empty() && at != std::string::npos;
+             at = error.find(opt.database, at + shownDatabase.size()))
+            error.replace(at, opt.database.size(), shownDatabase);
+        std::fprintf(stderr, "vantiro-service: database %s: %s\n", shownDatabase.c_str(), error.c_str());
         return 1;
     }
 
@@ -244,8 +305,8 @@ int main(int argc, char **argv)
 
     std::printf("LISTENING %d\n", port);
     std::fflush(stdout);
-    std::fprintf(stderr, "vantiro-service: serving http://%s:%d (data %s)\n", opt.host.c_str(), port,
-                 opt.service.databasePath.c_str());
+    std::fprintf(stderr, "vantiro-service: serving http://%s:%d (database %s)\n", opt.host.c_str(), port,
+                 shownDatabase.c_str());
 
     const bool ok = service::process::serveUntilSignal(server, signals);
     return ok ? 0 : 1;

@@ -1,14 +1,18 @@
 // service-seed: fills a device service database with registered devices, each
 // with its playlists, and writes a wrk script that authenticates them in turn.
 //
-//     service-seed DIR DEVICES PLAYLISTS SCRIPT.lua
+//     service-seed DIR|postgresql://... DEVICES PLAYLISTS SCRIPT.lua
 //
+// DIR is the SQLite data folder; a postgresql:// address seeds that
+// database instead (by COPY).
 // Devices are "WINDOWS-bench-<n>"; the script cycles through the request
 // bodies of up to 100,000 of them spread over all, so every request looks up
 // another device. The first device's MAC address and key are printed (for
 // signing in to the web site), the time the seeding took on stderr.
 
 #include "device_store.h"
+#include "postgres_store.h"
+#include "service.h"
 #include "transport.h"
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -27,10 +32,24 @@ int main(int argc, char **argv)
     const std::string dir = argv[1];
     const int devices = std::atoi(argv[2]);
     const int playlists = std::atoi(argv[3]);
-    std::filesystem::create_directories(dir);
-    service::DeviceStore store(dir + "/vantiro-service.sqlite");
+    std::unique_ptr<service::DeviceStore> sqlite;
+    std::unique_ptr<service::PostgresStore> postgres;
+    service::Storage *store = nullptr;
+    if (service::isPostgresUrl(dir)) {
+        postgres = std::make_unique<service::PostgresStore>(dir);
+        store = postgres.get();
+    } else {
+        std::filesystem::create_directories(dir);
+        sqlite = std::make_unique<service::DeviceStore>(dir + "/vantiro-service.sqlite");
+        store = sqlite.get();
+    }
+    const auto registerDevices = [&](const std::vector<std::string> &ids, const std::vector<service::PlaylistFields> &lists,
+                                     std::vector<service::Device> *stored) {
+        return postgres ? postgres->registerDevices(ids, "windows", "1.0.0", lists, stored)
+                        : sqlite->registerDevices(ids, "windows", "1.0.0", lists, stored);
+    };
     std::string error;
-    if (!store.open(&error)) {
+    if (!store->open(&error)) {
         std::fprintf(stderr, "service-seed: %s\n", error.c_str());
         return 1;
     }
@@ -56,7 +75,12 @@ int main(int argc, char **argv)
         for (int n = first; n < std::min(devices, first + kBatch); ++n)
             ids.push_back("WINDOWS-bench-" + std::to_string(n));
         std::vector<service::Device> stored;
-        if (!store.registerDevices(ids, "windows", "1.0.0", lists, &stored)) {
+        // A new address that happens to clash with one given before fails
+        // the batch as a whole; it is tried again with other addresses.
+        bool registered = false;
+        for (int attempt = 0; attempt < 3 && !registered; ++attempt)
+            registered = registerDevices(ids, lists, &stored);
+        if (!registered) {
             std::fprintf(stderr, "service-seed: devices from %d on not stored\n", first);
             return 1;
         }

@@ -1,70 +1,95 @@
 #include "attempt_limiter.h"
 
+#include "rate_limiter.h"
+
 #include <algorithm>
+#include <sstream>
+#include <vector>
 
 namespace service {
 
 using namespace std::chrono;
 
-AttemptLimiter::AttemptLimiter(Policy policy, Now now) : m_policy(policy), m_now(std::move(now)) {}
+namespace {
+
+constexpr const char *kKind = "attempts";
+
+// A key's record: "LOCKED_UNTIL_MS LOCK_OUTS LAST_ACTIVITY_MS FAILURE_MS...",
+// the failures within the window oldest first.
+struct Entry {
+    long long lockedUntil = 0;
+    int lockOuts = 0;
+    long long lastActivity = 0;
+    std::vector<long long> failures;
+
+    static Entry parse(const std::optional<std::string> &text)
+    {
+        Entry e;
+        if (!text)
+            return e;
+        std::istringstream in(*text);
+        in >> e.lockedUntil >> e.lockOuts >> e.lastActivity;
+        for (long long t; in >> t;)
+            e.failures.push_back(t);
+        return in.bad() ? Entry{} : e;
+    }
+    std::string text() const
+    {
+        std::string out = std::to_string(lockedUntil) + ' ' + std::to_string(lockOuts) + ' ' + std::to_string(lastActivity);
+        for (long long t : failures)
+            out += ' ' + std::to_string(t);
+        return out;
+    }
+};
+
+long long ms(seconds s) { return s.count() * 1000; }
+
+} // namespace
+
+AttemptLimiter::AttemptLimiter(Storage &store, Policy policy, Now now)
+    : m_store(store), m_policy(policy), m_now(std::move(now))
+{
+}
 
 seconds AttemptLimiter::lockedFor(const std::string &key)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_entries.find(key);
-    if (it == m_entries.end())
+    const long long now = epochMs(m_now());
+    const Entry e = Entry::parse(m_store.readShared(kKind, key, now));
+    if (now >= e.lockedUntil)
         return seconds(0);
-    const auto now = m_now();
-    if (now >= it->second.lockedUntil)
-        return seconds(0);
-    return ceil<seconds>(it->second.lockedUntil - now);
+    return seconds((e.lockedUntil - now + 999) / 1000);
 }
 
 seconds AttemptLimiter::fail(const std::string &key)
 {
-    std::lock_guard lock(m_mutex);
-    const auto now = m_now();
-    if (m_entries.size() >= m_policy.maxKeys && !m_entries.count(key))
-        prune(now);
-    Entry &e = m_entries[key];
-    if (e.lockOuts > 0 && now - e.lastActivity >= m_policy.forgetAfter)
-        e = Entry{};
-    e.lastActivity = now;
-    std::erase_if(e.failures, [&](Clock::time_point t) { return now - t >= m_policy.window; });
-    e.failures.push_back(now);
-    if (static_cast<int>(e.failures.size()) < m_policy.allowed)
-        return seconds(0);
-    e.failures.clear();
-    seconds length = m_policy.firstLock;
-    for (int i = 0; i < e.lockOuts && length < m_policy.longestLock; ++i)
-        length *= 2;
-    length = std::min(length, m_policy.longestLock);
-    ++e.lockOuts;
-    e.lockedUntil = now + length;
-    return length;
+    const long long now = epochMs(m_now());
+    seconds started(0);
+    m_store.changeShared(kKind, key, now, [&](const std::optional<std::string> &value) -> std::optional<SharedEntry> {
+        Entry e = Entry::parse(value);
+        if (e.lockOuts > 0 && now - e.lastActivity >= ms(m_policy.forgetAfter))
+            e = Entry{};
+        e.lastActivity = now;
+        std::erase_if(e.failures, [&](long long t) { return now - t >= ms(m_policy.window); });
+        e.failures.push_back(now);
+        if (static_cast<int>(e.failures.size()) >= m_policy.allowed) {
+            e.failures.clear();
+            seconds length = m_policy.firstLock;
+            for (int i = 0; i < e.lockOuts && length < m_policy.longestLock; ++i)
+                length *= 2;
+            started = std::min(length, m_policy.longestLock);
+            ++e.lockOuts;
+            e.lockedUntil = now + ms(started);
+        }
+        // Kept while it can still lock or count towards a longer lock-out.
+        return SharedEntry{e.text(), std::max(e.lockedUntil, now + ms(m_policy.forgetAfter))};
+    });
+    return started;
 }
 
 void AttemptLimiter::succeed(const std::string &key)
 {
-    std::lock_guard lock(m_mutex);
-    m_entries.erase(key);
-}
-
-void AttemptLimiter::prune(Clock::time_point now)
-{
-    std::erase_if(m_entries, [&](const auto &kv) {
-        return now >= kv.second.lockedUntil && now - kv.second.lastActivity >= m_policy.forgetAfter;
-    });
-    if (m_entries.size() < m_policy.maxKeys)
-        return;
-    // Still full: forget the half left alone longest (locked keys last).
-    std::vector<std::pair<Clock::time_point, std::string>> order;
-    order.reserve(m_entries.size());
-    for (const auto &[key, e] : m_entries)
-        order.emplace_back(std::max(e.lastActivity, e.lockedUntil), key);
-    std::nth_element(order.begin(), order.begin() + static_cast<long>(order.size() / 2), order.end());
-    for (std::size_t i = 0; i < order.size() / 2; ++i)
-        m_entries.erase(order[i].second);
+    m_store.changeShared(kKind, key, epochMs(m_now()),
+                         [](const std::optional<std::string> &) { return std::optional<SharedEntry>(); });
 }
 
 } // namespace service

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "storage.h"
+
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace service {
 
@@ -16,21 +15,21 @@ struct AttemptPolicy {
     std::chrono::seconds firstLock{60};
     std::chrono::seconds longestLock{3600};
     std::chrono::seconds forgetAfter{24 * 3600};
-    std::size_t maxKeys = 100000; // beyond it the keys left alone longest are forgotten
 };
 
 // Counts failed attempts per key (a MAC address, a client address) and locks
 // a key out once it has failed `allowed` times within `window`. Each lock-out
 // lasts twice as long as the one before, from `firstLock` up to `longestLock`;
-// a key left alone for `forgetAfter` starts afresh. Thread-safe.
+// a key left alone for `forgetAfter` starts afresh. The counts are kept in
+// the store, shared by every instance of the service. Thread-safe.
 class AttemptLimiter {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = std::chrono::system_clock;
     using Now = std::function<Clock::time_point()>;
 
     using Policy = AttemptPolicy;
 
-    explicit AttemptLimiter(Policy policy = {}, Now now = Clock::now);
+    explicit AttemptLimiter(Storage &store, Policy policy = {}, Now now = Clock::now);
 
     // Whole seconds left of the key's lock-out; 0 when it may try.
     std::chrono::seconds lockedFor(const std::string &key);
@@ -40,19 +39,9 @@ public:
     void succeed(const std::string &key);
 
 private:
-    struct Entry {
-        std::vector<Clock::time_point> failures; // within the window, oldest first
-        Clock::time_point lockedUntil{};
-        Clock::time_point lastActivity{};
-        int lockOuts = 0;
-    };
-
-    void prune(Clock::time_point now);
-
+    Storage &m_store;
     Policy m_policy;
     Now m_now;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, Entry> m_entries;
 };
 
 } // namespace service

@@ -38,8 +38,19 @@ const char *const kMigrations[] = {
     " created_at INTEGER NOT NULL,"
     " updated_at INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS playlists_device ON playlists(device);",
+    // Version 2: the version in a table of its own (as every back end keeps
+    // it), and what the instances of the service share.
+    "CREATE TABLE schema_version(version INTEGER NOT NULL);"
+    "INSERT INTO schema_version VALUES(0);"
+    "CREATE TABLE shared_state("
+    " kind TEXT NOT NULL,"
+    " key TEXT NOT NULL,"
+    " value TEXT NOT NULL,"
+    " expires_at INTEGER NOT NULL,"
+    " PRIMARY KEY(kind, key)) WITHOUT ROWID;"
+    "CREATE INDEX shared_state_expiry ON shared_state(expires_at);",
 };
-static_assert(std::size(kMigrations) == DeviceStore::schemaVersion);
+static_assert(std::size(kMigrations) == kSchemaVersion);
 
 // A device seen again within this time is not written back: the answer to a
 // start of the player stays a read.
@@ -95,6 +106,12 @@ public:
         if (rc != SQLITE_ROW && rc != SQLITE_DONE && (sqlite3_extended_errcode(m_db) & 0xff) != SQLITE_CONSTRAINT)
             report(m_db, "step");
         return rc;
+    }
+    // Ready to run again with new values.
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
     }
     long long integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
     std::string text(int col) const
@@ -177,15 +194,6 @@ long long insertPlaylist(sqlite3 *db, long long deviceRow, const PlaylistFields 
 
 } // namespace
 
-bool parsePlaylistId(const std::string &text, long long *id)
-{
-    if (text.empty() || text.size() > 18
-        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    *id = std::stoll(text);
-    return true;
-}
-
 // A read of several statements that sees one state of the file.
 class DeviceStore::Reader {
 public:
@@ -261,6 +269,8 @@ bool DeviceStore::open(std::string *error)
         *error = sqlite3_errmsg(m_writer);
         return false;
     }
+    // Files of version 1 carry it in the header only; from version 2 on the
+    // table schema_version has it too.
     int version = 0;
     {
         Statement st(m_writer, "PRAGMA user_version");
@@ -270,14 +280,25 @@ bool DeviceStore::open(std::string *error)
         }
         version = static_cast<int>(st.integer(0));
     }
-    if (version > schemaVersion) {
-        *error = "the database has schema version " + std::to_string(version) + ", newer than this program's "
-            + std::to_string(schemaVersion) + "; use the newer program or a backup";
+    bool versionTable = false;
+    {
+        Statement st(m_writer, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'");
+        versionTable = st.step() == SQLITE_ROW && st.integer(0) > 0;
+    }
+    if (versionTable) {
+        Statement st(m_writer, "SELECT max(version) FROM schema_version");
+        if (st.step() == SQLITE_ROW)
+            version = std::max(version, static_cast<int>(st.integer(0)));
+    }
+    if (const std::string refusal = newerSchemaRefusal(version, kSchemaVersion); !refusal.empty()) {
+        *error = refusal;
         return false;
     }
-    for (int v = version; v < schemaVersion; ++v) {
+    for (int v = version; v < kSchemaVersion; ++v) {
         Transaction t(*this);
-        const std::string bump = "PRAGMA user_version = " + std::to_string(v + 1) + ";";
+        std::string bump = "PRAGMA user_version = " + std::to_string(v + 1) + ";";
+        if (v + 1 >= 2)
+            bump += "UPDATE schema_version SET version = " + std::to_string(v + 1) + ";";
         if (!t.db() || !exec(m_writer, kMigrations[v]) || !exec(m_writer, bump.c_str()) || !t.commit()) {
             *error = "migration to schema version " + std::to_string(v + 1) + " failed: " + sqlite3_errmsg(m_writer);
             return false;
@@ -325,18 +346,11 @@ std::optional<Device> DeviceStore::createDevice(sqlite3 *db, const std::string &
                                                 const std::string &appType, const std::string &version)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // A locally administered unicast address, unique among devices.
-        std::string b = randomBytes(6);
-        b[0] = static_cast<char>((static_cast<unsigned char>(b[0]) & 0xfc) | 0x02);
-        char mac[18];
-        std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", static_cast<unsigned char>(b[0]),
-                      static_cast<unsigned char>(b[1]), static_cast<unsigned char>(b[2]),
-                      static_cast<unsigned char>(b[3]), static_cast<unsigned char>(b[4]),
-                      static_cast<unsigned char>(b[5]));
-        const std::string key = std::to_string(100000 + randomBelow(900000));
+        const std::string mac = randomMacAddress();
+        const std::string key = randomDeviceKey();
         Statement st(db, "INSERT INTO devices(device_id, app_type, mac_address, device_key, version, created_at,"
                          " last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-        st.bind(1, deviceId).bind(2, appType).bind(3, std::string(mac)).bind(4, key).bind(5, version).bind(6, now());
+        st.bind(1, deviceId).bind(2, appType).bind(3, mac).bind(4, key).bind(5, version).bind(6, now());
         const int rc = st.step();
         if (rc == SQLITE_DONE)
             return Device{sqlite3_last_insert_rowid(db), mac, key};
@@ -352,24 +366,29 @@ std::optional<DeviceStore::Registration> DeviceStore::authenticate(const std::st
                                                                    const std::vector<PlaylistFields> &starters,
                                                                    const std::function<bool()> &mayRegister)
 {
+    bool known = false;
     {
         Reader r(*this);
         if (!r.db())
             return std::nullopt;
         long long lastSeen = 0;
         std::string knownVersion;
-        if (auto device = selectDevice(r.db(), deviceId, appType, &lastSeen, &knownVersion);
-            device && knownVersion == version && now() - lastSeen < kLastSeenResolution)
+        auto device = selectDevice(r.db(), deviceId, appType, &lastSeen, &knownVersion);
+        if (device && knownVersion == version && now() - lastSeen < kLastSeenResolution)
             return Registration{*device, selectPlaylists(r.db(), device->row)};
+        known = device.has_value();
     }
+    // The registration limit is asked before the write (it is a write of
+    // its own); a device registered by another request meanwhile is found
+    // below all the same.
+    if (!known && mayRegister && !mayRegister())
+        return std::nullopt;
 
     Transaction t(*this);
     if (!t.db())
         return std::nullopt;
     std::optional<Device> device = selectDevice(t.db(), deviceId, appType);
     if (!device) {
-        if (mayRegister && !mayRegister())
-            return std::nullopt;
         device = createDevice(t.db(), deviceId, appType, version);
         if (!device)
             return std::nullopt;
@@ -397,16 +416,36 @@ bool DeviceStore::registerDevices(const std::vector<std::string> &deviceIds, con
         return false;
     std::vector<Device> made;
     made.reserve(deviceIds.size());
+    // Each statement is prepared once for the whole load. A device that
+    // exists already fails the insert (its id and type are unique).
+    Statement device(t.db(), "INSERT INTO devices(device_id, app_type, mac_address, device_key, version, created_at,"
+                             " last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)");
+    Statement playlist(t.db(), "INSERT INTO playlists(device, name, url, type, is_protected, created_at, updated_at)"
+                               " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)");
+    const long long at = now();
     for (const std::string &id : deviceIds) {
-        if (selectDevice(t.db(), id, appType))
-            return false;
-        auto device = createDevice(t.db(), id, appType, version);
-        if (!device)
-            return false;
-        for (const PlaylistFields &p : starters)
-            if (insertPlaylist(t.db(), device->row, p) == 0)
+        Device made1;
+        for (int attempt = 0;; ++attempt) {
+            made1.macAddress = randomMacAddress();
+            made1.deviceKey = randomDeviceKey();
+            device.reset();
+            device.bind(1, id).bind(2, appType).bind(3, made1.macAddress).bind(4, made1.deviceKey).bind(5, version)
+                .bind(6, at);
+            if (device.step() == SQLITE_DONE)
+                break;
+            // Only a clash of addresses is tried again.
+            if (attempt == 100 || selectDevice(t.db(), id, appType))
                 return false;
-        made.push_back(*device);
+        }
+        made1.row = sqlite3_last_insert_rowid(t.db());
+        for (const PlaylistFields &p : starters) {
+            playlist.reset();
+            playlist.bind(1, made1.row).bind(2, p.name).bind(3, p.url).bind(4, p.type)
+                .bind(5, static_cast<long long>(p.isProtected.value_or(false))).bind(6, at);
+            if (playlist.step() != SQLITE_DONE)
+                return false;
+        }
+        made.push_back(std::move(made1));
     }
     if (!t.commit())
         return false;
@@ -424,6 +463,58 @@ bool DeviceStore::ping(std::string *why)
     }
     *why = "the database cannot be read";
     return false;
+}
+
+std::optional<std::string> DeviceStore::readShared(const std::string &kind, const std::string &key, long long now)
+{
+    Reader r(*this);
+    if (!r.db())
+        return std::nullopt;
+    Statement st(r.db(), "SELECT value FROM shared_state WHERE kind = ?1 AND key = ?2 AND expires_at > ?3");
+    st.bind(1, kind).bind(2, key).bind(3, now);
+    if (st.step() != SQLITE_ROW)
+        return std::nullopt;
+    return st.text(0);
+}
+
+bool DeviceStore::changeShared(const std::string &kind, const std::string &key, long long now,
+                               const SharedChange &change)
+{
+    std::lock_guard lock(m_writeMutex);
+    // Counters and sessions are not worth a wait for the disk: their
+    // commits go to the log without one (the next full commit syncs them).
+    exec(m_writer, "PRAGMA synchronous=NORMAL;");
+    bool ok = false;
+    if (exec(m_writer, "BEGIN IMMEDIATE")) {
+        std::optional<std::string> value;
+        {
+            Statement st(m_writer, "SELECT value FROM shared_state WHERE kind = ?1 AND key = ?2 AND expires_at > ?3");
+            st.bind(1, kind).bind(2, key).bind(3, now);
+            if (st.step() == SQLITE_ROW)
+                value = st.text(0);
+        }
+        const std::optional<SharedEntry> next = change(value);
+        if (next) {
+            Statement st(m_writer, "INSERT OR REPLACE INTO shared_state(kind, key, value, expires_at)"
+                                   " VALUES(?1, ?2, ?3, ?4)");
+            st.bind(1, kind).bind(2, key).bind(3, next->value).bind(4, next->expiresAt);
+            ok = st.step() == SQLITE_DONE;
+        } else {
+            Statement st(m_writer, "DELETE FROM shared_state WHERE kind = ?1 AND key = ?2");
+            st.bind(1, kind).bind(2, key);
+            ok = st.step() == SQLITE_DONE;
+        }
+        if (ok && m_sweeper.due(now)) {
+            Statement st(m_writer, "DELETE FROM shared_state WHERE expires_at <= ?1");
+            st.bind(1, now);
+            st.step();
+        }
+        ok = ok && exec(m_writer, "COMMIT");
+        if (!ok)
+            exec(m_writer, "ROLLBACK");
+    }
+    exec(m_writer, "PRAGMA synchronous=FULL;");
+    return ok;
 }
 
 std::optional<Device> DeviceStore::findDevice(const std::string &deviceId, const std::string &appType)

@@ -21,8 +21,6 @@ namespace service {
 // connection, reads run beside them on a few connections of their own.
 class DeviceStore final : public Storage {
 public:
-    static constexpr int schemaVersion = 1;
-
     DeviceStore(std::string path, int maxPlaylistsPerDevice = 100);
     ~DeviceStore();
     DeviceStore(const DeviceStore &) = delete;
@@ -56,6 +54,9 @@ public:
     Result deletePlaylist(long long deviceRow, long long id) override;
     int maxPlaylistsPerDevice() const override { return m_maxPlaylists; }
     bool ping(std::string *why) override;
+    std::optional<std::string> readShared(const std::string &kind, const std::string &key, long long now) override;
+    bool changeShared(const std::string &kind, const std::string &key, long long now,
+                      const SharedChange &change) override;
 
 private:
     class Reader;
@@ -74,6 +75,7 @@ private:
     std::condition_variable m_readerFree;
     std::vector<sqlite3 *> m_idleReaders;
     int m_readers = 0;
+    ExpirySweep m_sweeper;
 };
 
 } // namespace service

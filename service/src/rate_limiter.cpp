@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace service {
 
@@ -31,53 +31,37 @@ bool parseRatePolicy(const std::string &text, RatePolicy *out)
     return true;
 }
 
-RateLimiter::RateLimiter(RatePolicy policy, Now now, std::size_t maxKeys)
-    : m_policy(policy), m_now(std::move(now)), m_maxKeys(maxKeys)
+RateLimiter::RateLimiter(Storage &store, std::string name, RatePolicy policy, Now now)
+    : m_store(store), m_kind("rate:" + name), m_policy(policy), m_now(std::move(now))
 {
-}
-
-double RateLimiter::refilled(const Bucket &b, Clock::time_point now) const
-{
-    const double elapsed = duration<double>(now - b.at).count();
-    return std::min(m_policy.burst, b.tokens + std::max(0.0, elapsed) * m_policy.perSecond);
 }
 
 seconds RateLimiter::take(const std::string &key)
 {
     if (!m_policy.limited())
         return seconds(0);
-    std::lock_guard lock(m_mutex);
-    const auto now = m_now();
-    auto it = m_buckets.find(key);
-    if (it == m_buckets.end()) {
-        if (m_buckets.size() >= m_maxKeys)
-            prune(now);
-        it = m_buckets.emplace(key, Bucket{m_policy.burst, now}).first;
-    }
-    Bucket &b = it->second;
-    b.tokens = refilled(b, now);
-    b.at = now;
-    if (b.tokens >= 1) {
-        b.tokens -= 1;
-        return seconds(0);
-    }
-    return seconds(std::max(1LL, static_cast<long long>(std::ceil((1 - b.tokens) / m_policy.perSecond))));
-}
-
-void RateLimiter::prune(Clock::time_point now)
-{
-    // A full bucket is the same as none.
-    std::erase_if(m_buckets, [&](const auto &kv) { return refilled(kv.second, now) >= m_policy.burst; });
-    if (m_buckets.size() < m_maxKeys)
-        return;
-    // Still full: forget the half idle longest (they are refilled furthest).
-    std::vector<std::pair<Clock::time_point, std::string>> order;
-    order.reserve(m_buckets.size());
-    for (const auto &[key, b] : m_buckets)
-        order.emplace_back(b.at, key);
-    std::nth_element(order.begin(), order.begin() + static_cast<long>(order.size() / 2), order.end());
-    for (std::size_t i = 0; i < order.size() / 2; ++i)
-        m_buckets.erase(order[i].second);
+    const long long now = epochMs(m_now());
+    seconds wait(0);
+    // A bucket is "TOKENS AT_MS"; none is a full one.
+    m_store.changeShared(m_kind, key, now, [&](const std::optional<std::string> &value) -> std::optional<SharedEntry> {
+        double tokens = m_policy.burst;
+        if (value) {
+            double stored = 0;
+            long long at = 0;
+            if (std::sscanf(value->c_str(), "%lf %lld", &stored, &at) == 2)
+                tokens = std::min(m_policy.burst, stored + std::max(0LL, now - at) / 1000.0 * m_policy.perSecond);
+        }
+        if (tokens >= 1)
+            tokens -= 1;
+        else
+            wait = seconds(std::max(1LL, static_cast<long long>(std::ceil((1 - tokens) / m_policy.perSecond))));
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f %lld", tokens, now);
+        // Gone once it would be full again.
+        const auto refill = static_cast<long long>(std::ceil((m_policy.burst - tokens) / m_policy.perSecond * 1000));
+        return SharedEntry{text, now + refill + 1};
+    });
+    return wait;
 }
 
 } // namespace service

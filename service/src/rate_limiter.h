@@ -1,10 +1,10 @@
 #pragma once
 
+#include "storage.h"
+
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 namespace service {
 
@@ -20,36 +20,36 @@ struct RatePolicy {
 bool parseRatePolicy(const std::string &text, RatePolicy *out);
 
 // A token bucket per key (a client address): each request takes a token,
-// tokens come back at the policy's rate up to its burst. Thread-safe; keys
-// whose bucket has filled up again are forgotten, so memory follows the
-// clients active within the last burst/rate seconds.
+// tokens come back at the policy's rate up to its burst. The buckets are
+// kept in the store, so every instance of the service counts the same
+// requests; a bucket that has filled up again is the same as none and is
+// dropped. Thread-safe.
 class RateLimiter {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = std::chrono::system_clock;
     using Now = std::function<Clock::time_point()>;
 
-    explicit RateLimiter(RatePolicy policy = {}, Now now = Clock::now, std::size_t maxKeys = 200000);
+    // `name` tells this limiter's buckets apart from others' in the store.
+    RateLimiter(Storage &store, std::string name, RatePolicy policy = {}, Now now = Clock::now);
 
     // 0 when the key may go ahead (its token is taken), else the whole
-    // seconds until it may try again.
+    // seconds until it may try again. A store that cannot keep the count
+    // lets the request go.
     std::chrono::seconds take(const std::string &key);
 
     const RatePolicy &policy() const { return m_policy; }
 
 private:
-    struct Bucket {
-        double tokens = 0;
-        Clock::time_point at{};
-    };
-
-    double refilled(const Bucket &b, Clock::time_point now) const;
-    void prune(Clock::time_point now);
-
+    Storage &m_store;
+    std::string m_kind;
     RatePolicy m_policy;
     Now m_now;
-    std::size_t m_maxKeys;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, Bucket> m_buckets;
 };
+
+// Milliseconds since the epoch of a point of the system clock.
+inline long long epochMs(std::chrono::system_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
 
 } // namespace service

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <sys/random.h>
 
+#include <openssl/evp.h>
+
 namespace service {
 
 std::string randomBytes(std::size_t count)
@@ -18,6 +20,22 @@ std::string randomBytes(std::size_t count)
             throw std::runtime_error("no random bytes from the kernel");
         }
         filled += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+std::string sha256Hex(const std::string &text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("no SHA-256 digest");
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (unsigned int i = 0; i < size; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
     }
     return out;
 }

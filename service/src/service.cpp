@@ -1,6 +1,7 @@
 #include "service.h"
 
 #include "device_store.h"
+#include "postgres_store.h"
 #include "guarded_server.h"
 #include "metrics.h"
 #include "protocol.h"
@@ -13,10 +14,26 @@
 
 namespace service {
 
+namespace {
+
+std::unique_ptr<Storage> makeStore(const ServiceOptions &o)
+{
+    if (!o.databaseUrl.empty())
+        return std::make_unique<PostgresStore>(o.databaseUrl, o.maxPlaylistsPerDevice, o.databaseConnections);
+    return std::make_unique<DeviceStore>(o.databasePath, o.maxPlaylistsPerDevice);
+}
+
+} // namespace
+
+bool isPostgresUrl(const std::string &url)
+{
+    return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
+}
+
 Service::Service(ServiceOptions options)
-    : m_options(std::move(options)),
-      m_store(std::make_unique<DeviceStore>(m_options.databasePath, m_options.maxPlaylistsPerDevice)),
-      m_deviceRequests(m_options.deviceRequests), m_registrations(m_options.registrations)
+    : m_options(std::move(options)), m_store(makeStore(m_options)),
+      m_deviceRequests(*m_store, "device-requests", m_options.deviceRequests),
+      m_registrations(*m_store, "registrations", m_options.registrations)
 {
 }
 
@@ -142,6 +159,31 @@ void installServerHandlers(httplib::Server &server, bool logRequests, const Trus
         res.set_content(text, "text/plain; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     }));
+
+    // A database that cannot be reached (down, restarting) is a 503 the
+    // client may try again after, never an answer as if nothing were stored.
+    server.set_exception_handler([](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
+        std::string why = "internal error";
+        int status = 500;
+        try {
+            std::rethrow_exception(ep);
+        } catch (const StorageUnavailable &e) {
+            why = "the database is unavailable; try again shortly";
+            status = 503;
+            std::fprintf(stderr, "vantiro-service: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "vantiro-service: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+        } catch (...) {
+        }
+        res.status = status;
+        res.headers.clear();
+        if (status == 503)
+            res.set_header("Retry-After", "1");
+        if (req.path.rfind("/playlists", 0) == 0 || req.path == "/authenticate")
+            res.set_content(R"({"status":false,"error":")" + why + "\"}", "application/json");
+        else
+            res.set_content(why + "\n", "text/plain; charset=utf-8");
+    });
 
     server.set_logger([logRequests, proxies](const httplib::Request &req, const httplib::Response &res) {
         Metrics::instance().request(req.path, res.status,

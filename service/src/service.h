@@ -43,7 +43,12 @@ private:
 };
 
 struct ServiceOptions {
+    // The SQLite file, unless a PostgreSQL database is named.
     std::string databasePath;
+    // A postgresql:// address (or libpq connection string), and the most
+    // connections to hold to it.
+    std::string databaseUrl;
+    int databaseConnections = 16;
     // The playlists a device seen for the first time is given.
     std::vector<PlaylistFields> starters;
     int maxPlaylistsPerDevice = 100;
@@ -94,6 +99,9 @@ private:
 // on stderr: method, path without its query, status and client. Bodies,
 // queries and headers are never written.
 void installServerHandlers(httplib::Server &server, bool logRequests, const TrustedProxies &proxies);
+
+// Whether `url` names a PostgreSQL database (postgresql:// or postgres://).
+bool isPostgresUrl(const std::string &url);
 
 // "TYPE,NAME,URL" (TYPE "general" or "xc"; the URL may hold commas) as a
 // starter playlist; false when it is not of that form.

@@ -1,58 +1,74 @@
 #include "session_store.h"
 
+#include "rate_limiter.h"
 #include "secure_random.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstdio>
+#include <cstring>
 
 namespace service {
 
-SessionStore::SessionStore(Policy policy, Now now) : m_policy(policy), m_now(std::move(now)) {}
+namespace {
 
-bool SessionStore::expired(const Entry &e, Clock::time_point now) const
+constexpr const char *kKind = "session";
+
+// The key a session is stored under, and its form token: both derived
+// from the token, neither gives it back.
+std::string storedKey(const std::string &token) { return sha256Hex("session:" + token); }
+std::string formTokenOf(const std::string &token) { return sha256Hex("form:" + token); }
+
+bool isToken(const std::string &token)
 {
-    return now - e.lastUsed >= m_policy.idle || now - e.created >= m_policy.lifetime;
+    return token.size() == 64
+        && std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+long long ms(std::chrono::seconds s) { return s.count() * 1000; }
+
+} // namespace
+
+SessionStore::SessionStore(Storage &store, Policy policy, Now now)
+    : m_store(store), m_policy(policy), m_now(std::move(now))
+{
 }
 
 std::string SessionStore::create(long long deviceRow, const std::string &macAddress)
 {
     std::string token = randomToken(32);
-    Entry entry{Session{deviceRow, macAddress, randomToken(32)}, {}, {}};
-    std::lock_guard lock(m_mutex);
-    const auto now = m_now();
-    entry.created = entry.lastUsed = now;
-    if (m_sessions.size() >= m_policy.maxSessions) {
-        std::erase_if(m_sessions, [&](const auto &kv) { return expired(kv.second, now); });
-        if (m_sessions.size() >= m_policy.maxSessions) {
-            const auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(), [](const auto &a, const auto &b) {
-                return a.second.lastUsed < b.second.lastUsed;
-            });
-            m_sessions.erase(oldest);
-        }
-    }
-    m_sessions.emplace(token, std::move(entry));
-    return token;
+    const long long now = epochMs(m_now());
+    // "DEVICE_ROW CREATED_MS MAC"; it expires when idle or at the end of its life.
+    const std::string value = std::to_string(deviceRow) + ' ' + std::to_string(now) + ' ' + macAddress;
+    const bool stored = m_store.changeShared(kKind, storedKey(token), now, [&](const std::optional<std::string> &) {
+        return std::optional(SharedEntry{value, now + std::min(ms(m_policy.idle), ms(m_policy.lifetime))});
+    });
+    return stored ? token : std::string();
 }
 
 std::optional<SessionStore::Session> SessionStore::find(const std::string &token)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_sessions.find(token);
-    if (it == m_sessions.end())
+    if (!isToken(token))
         return std::nullopt;
-    const auto now = m_now();
-    if (expired(it->second, now)) {
-        m_sessions.erase(it);
-        return std::nullopt;
-    }
-    it->second.lastUsed = now;
-    return it->second.session;
+    const long long now = epochMs(m_now());
+    std::optional<Session> found;
+    m_store.changeShared(kKind, storedKey(token), now, [&](const std::optional<std::string> &value) -> std::optional<SharedEntry> {
+        long long row = 0, created = 0;
+        char mac[32] = {};
+        if (!value || std::sscanf(value->c_str(), "%lld %lld %31s", &row, &created, mac) != 3
+            || now - created >= ms(m_policy.lifetime))
+            return std::nullopt;
+        found = Session{row, mac, formTokenOf(token)};
+        return SharedEntry{*value, std::min(now + ms(m_policy.idle), created + ms(m_policy.lifetime))};
+    });
+    return found;
 }
 
 void SessionStore::remove(const std::string &token)
 {
-    std::lock_guard lock(m_mutex);
-    m_sessions.erase(token);
+    if (!isToken(token))
+        return;
+    m_store.changeShared(kKind, storedKey(token), epochMs(m_now()),
+                         [](const std::optional<std::string> &) { return std::optional<SharedEntry>(); });
 }
 
 } // namespace service

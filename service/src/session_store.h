@@ -1,11 +1,11 @@
 #pragma once
 
+#include "storage.h"
+
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace service {
 
@@ -13,16 +13,17 @@ namespace service {
 struct SessionPolicy {
     std::chrono::seconds idle{30 * 60};
     std::chrono::seconds lifetime{12 * 3600};
-    std::size_t maxSessions = 20000; // beyond it the least recently used end
 };
 
 // Signed-in visitors of the web site. A session is known by an unguessable
-// token (kept in a cookie) and carries its own form token; it ends when it
-// has not been used for `idle`, `lifetime` after sign-in, or at sign-out.
-// Sessions live in memory: a restart signs everybody out. Thread-safe.
+// token (kept in a cookie); its form token is derived from it. It ends when
+// it has not been used for `idle`, `lifetime` after sign-in, or at sign-out.
+// Sessions are kept in the store under a hash of the token (the token itself
+// is stored nowhere), so every instance of the service knows them and a
+// restart signs nobody out. Thread-safe.
 class SessionStore {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = std::chrono::system_clock;
     using Now = std::function<Clock::time_point()>;
 
     using Policy = SessionPolicy;
@@ -33,9 +34,9 @@ public:
         std::string formToken;
     };
 
-    explicit SessionStore(Policy policy = {}, Now now = Clock::now);
+    explicit SessionStore(Storage &store, Policy policy = {}, Now now = Clock::now);
 
-    // A new session for the device; its token.
+    // A new session for the device; its token (empty when it could not be stored).
     std::string create(long long deviceRow, const std::string &macAddress);
     // The live session of a token (its idle time restarts), else nothing.
     std::optional<Session> find(const std::string &token);
@@ -44,17 +45,9 @@ public:
     const Policy &policy() const { return m_policy; }
 
 private:
-    struct Entry {
-        Session session;
-        Clock::time_point created;
-        Clock::time_point lastUsed;
-    };
-    bool expired(const Entry &e, Clock::time_point now) const;
-
+    Storage &m_store;
     Policy m_policy;
     Now m_now;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, Entry> m_sessions;
 };
 
 } // namespace service

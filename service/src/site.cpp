@@ -66,8 +66,8 @@ void setPageHeaders(httplib::Response &res)
 } // namespace
 
 Site::Site(Storage &store, SiteOptions options)
-    : m_store(store), m_options(options), m_attempts(options.attempts), m_signIns(options.signIns),
-      m_sessions(options.sessions)
+    : m_store(store), m_options(options), m_attempts(store, options.attempts),
+      m_signIns(store, "sign-ins", options.signIns), m_sessions(store, options.sessions)
 {
 }
 
@@ -199,6 +199,8 @@ void Site::login(const httplib::Request &req, httplib::Response &res)
 
     m_attempts.succeed(macKey);
     const std::string token = m_sessions.create(device->row, device->macAddress);
+    if (token.empty())
+        return messagePage(res, v, 500, "err_storage");
     if (!v.token.empty())
         m_sessions.remove(v.token);
     logLine("signed in to " + mac + " from " + v.client);

@@ -20,6 +20,8 @@
 #include "support/devserver.h"
 #include "support/http_call.h"
 
+#include "postgres_cluster.h"
+
 using namespace testsupport;
 
 namespace {
@@ -115,6 +117,26 @@ bool sqliteRun(const QString &file, const char *sql)
         && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+// The whole suite runs once for each back end: SQLite files in each
+// service's data folder, or (VANTIRO_TEST_BACKEND=postgresql) a real
+// PostgreSQL server started for the run, with a new database for each case
+// that every service started in it is given through VANTIRO_SERVICE_DATABASE.
+bool onPostgres() { return qgetenv("VANTIRO_TEST_BACKEND") == "postgresql"; }
+
+// SQL run on the database the service of the case uses.
+bool databaseRun(const DevServer &svc, const char *sql)
+{
+    if (onPostgres())
+        return PostgresCluster::run(QString::fromUtf8(qgetenv("VANTIRO_SERVICE_DATABASE")), QString::fromUtf8(sql));
+    return sqliteRun(svc.dataDir() + kDbFile, sql);
+}
+QString databaseValue(const DevServer &svc, const char *sql)
+{
+    if (onPostgres())
+        return PostgresCluster::value(QString::fromUtf8(qgetenv("VANTIRO_SERVICE_DATABASE")), QString::fromUtf8(sql));
+    return sqliteValue(svc.dataDir() + kDbFile, sql);
 }
 
 // A visitor of the web site: keeps the cookies it is given, sends them back,
@@ -231,9 +253,31 @@ class TestService : public QObject {
     Q_OBJECT
 
     DevServer m_media; // the provider stand-in the playlists point at
+    std::unique_ptr<PostgresCluster> m_postgres;
+    int m_databases = 0;
 
 private slots:
-    void initTestCase() { QVERIFY2(m_media.start(), qPrintable(m_media.errorString())); }
+    void initTestCase()
+    {
+        QVERIFY2(m_media.start(), qPrintable(m_media.errorString()));
+        if (onPostgres()) {
+            m_postgres = std::make_unique<PostgresCluster>();
+            QVERIFY2(m_postgres->start(), qPrintable(m_postgres->errorString()));
+        }
+    }
+    void init()
+    {
+        if (!m_postgres)
+            return;
+        const QString url = m_postgres->createDatabase(QStringLiteral("case%1").arg(++m_databases));
+        QVERIFY2(!url.isEmpty(), qPrintable(PostgresCluster::lastError()));
+        qputenv("VANTIRO_SERVICE_DATABASE", url.toUtf8());
+    }
+    void cleanupTestCase()
+    {
+        qunsetenv("VANTIRO_SERVICE_DATABASE");
+        m_postgres.reset();
+    }
 
     void playersClientRegistersAndEdits();
     void answerShapes();
@@ -242,7 +286,7 @@ private slots:
     void answeredChangesSurviveAKill();
     void startAndSchema_data();
     void startAndSchema();
-    void secondInstanceOnAFolderRefused();
+    void secondInstance();
     void limits_data();
     void limits();
     void slowClientsAreDropped();
@@ -484,8 +528,8 @@ void TestService::answeredChangesSurviveAKill()
     QTRY_VERIFY_WITH_TIMEOUT(killed, 60000);
     QTRY_VERIFY(std::none_of(writers.begin(), writers.end(), [](const Writer &w) { return w.busy; }));
 
-    const QString file = svc.dataDir() + kDbFile;
-    QCOMPARE(sqliteValue(file, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    if (!onPostgres())
+        QCOMPARE(sqliteValue(svc.dataDir() + kDbFile, "PRAGMA integrity_check"), QStringLiteral("ok"));
     QVERIFY2(svc.start(), qPrintable(svc.errorString()));
     QMap<QString, QString> stored;
     for (const QJsonValue &u : authenticate(svc, d.id).value("urls").toArray())
@@ -504,22 +548,32 @@ void TestService::answeredChangesSurviveAKill()
 
 void TestService::startAndSchema_data()
 {
-    QTest::addColumn<QString>("setup"); // SQL run on the file before the start; "junk": not a database
+    QTest::addColumn<QString>("setup"); // SQL run on the database before the start; "junk": not a database
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("refusal"); // part of the message; empty: the service starts
 
-    const QString unversioned = QStringLiteral(
-        "CREATE TABLE devices(id INTEGER PRIMARY KEY, device_id TEXT NOT NULL, app_type TEXT NOT NULL,"
-        " mac_address TEXT NOT NULL UNIQUE, device_key TEXT NOT NULL, version TEXT, created_at INTEGER NOT NULL,"
-        " last_seen INTEGER, UNIQUE(device_id, app_type));"
-        "CREATE TABLE playlists(id INTEGER PRIMARY KEY AUTOINCREMENT, device INTEGER NOT NULL REFERENCES devices(id)"
-        " ON DELETE CASCADE, name TEXT NOT NULL, url TEXT NOT NULL, type TEXT NOT NULL, is_protected INTEGER NOT NULL"
-        " DEFAULT 0, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL);"
-        "INSERT INTO devices VALUES(1, 'WINDOWS-old', 'windows', '02:00:00:00:00:0A', '123456', '1.0.0', 0, 0);"
-        "INSERT INTO playlists VALUES(7, 1, 'Old list', 'http://h/old.m3u', 'general', 1, 0, 0);");
-    QTest::addRow("a file from before versions is adopted") << unversioned << QStringList() << QString();
-    QTest::addRow("a newer schema is refused") << "PRAGMA user_version = 9;" << QStringList() << "schema version 9";
-    QTest::addRow("a file that is not a database") << "junk" << QStringList() << "database";
+    if (onPostgres()) {
+        QTest::addRow("a newer schema is refused")
+            << "CREATE TABLE schema_version(version INTEGER NOT NULL); INSERT INTO schema_version VALUES(9);"
+            << QStringList() << "schema version 9";
+    } else {
+        const QString unversioned = QStringLiteral(
+            "CREATE TABLE devices(id INTEGER PRIMARY KEY, device_id TEXT NOT NULL, app_type TEXT NOT NULL,"
+            " mac_address TEXT NOT NULL UNIQUE, device_key TEXT NOT NULL, version TEXT, created_at INTEGER NOT NULL,"
+            " last_seen INTEGER, UNIQUE(device_id, app_type));"
+            "CREATE TABLE playlists(id INTEGER PRIMARY KEY AUTOINCREMENT, device INTEGER NOT NULL REFERENCES devices(id)"
+            " ON DELETE CASCADE, name TEXT NOT NULL, url TEXT NOT NULL, type TEXT NOT NULL, is_protected INTEGER NOT NULL"
+            " DEFAULT 0, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL);"
+            "INSERT INTO devices VALUES(1, 'WINDOWS-old', 'windows', '02:00:00:00:00:0A', '123456', '1.0.0', 0, 0);"
+            "INSERT INTO playlists VALUES(7, 1, 'Old list', 'http://h/old.m3u', 'general', 1, 0, 0);");
+        QTest::addRow("a file from before versions is adopted") << unversioned << QStringList() << QString();
+        QTest::addRow("a newer schema is refused") << "PRAGMA user_version = 9;" << QStringList() << "schema version 9";
+        QTest::addRow("a newer schema in its table is refused")
+            << "CREATE TABLE schema_version(version INTEGER NOT NULL); INSERT INTO schema_version VALUES(3);"
+               "PRAGMA user_version = 2;"
+            << QStringList() << "schema version 3";
+        QTest::addRow("a file that is not a database") << "junk" << QStringList() << "database";
+    }
     QTest::addRow("a public address needs consent") << "" << QStringList{"--host", "0.0.0.0"} << "refusing to listen on 0.0.0.0";
     QTest::addRow("a public address with consent") << "" << QStringList{"--host", "0.0.0.0", "--allow-plain-http"} << QString();
 }
@@ -536,7 +590,7 @@ void TestService::startAndSchema()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
     } else if (!setup.isEmpty()) {
-        QVERIFY(sqliteRun(file, setup.toUtf8().constData()));
+        QVERIFY(databaseRun(svc, setup.toUtf8().constData()));
     }
     const bool started = svc.start();
     QCOMPARE(started, refusal.isEmpty());
@@ -552,15 +606,61 @@ void TestService::startAndSchema()
         QCOMPARE(old["urls"][0]["is_protected"], QJsonValue(1));
     }
     svc.stop();
-    QCOMPARE(sqliteValue(file, "PRAGMA user_version"), QStringLiteral("1"));
-    // Only the owner may read a file that holds keys and passwords.
-    QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(databaseValue(svc, "SELECT version FROM schema_version"), QStringLiteral("2"));
+    if (!onPostgres()) {
+        QCOMPARE(sqliteValue(file, "PRAGMA user_version"), QStringLiteral("2"));
+        // Only the owner may read a file that holds keys and passwords.
+        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
 }
 
 // SQLite files cannot be shared by two programs: a second one on the same
-// folder, by its own path or through a symbolic link, is refused.
-void TestService::secondInstanceOnAFolderRefused()
+// folder, by its own path or through a symbolic link, is refused. On
+// PostgreSQL two instances share everything: devices, site sessions, form
+// tokens, lock-outs and rate counts, whichever of them is asked.
+void TestService::secondInstance()
 {
+    if (onPostgres()) {
+        ServiceServer a({"--trusted-proxy", "127.0.0.1", "--rate-register", "0.001,2"});
+        ServiceServer b({"--trusted-proxy", "127.0.0.1", "--rate-register", "0.001,2"});
+        QVERIFY2(a.start(), qPrintable(a.errorString()));
+        QVERIFY2(b.start(), qPrintable(b.errorString()));
+        const Device d = registerDevice(a, QStringLiteral("WINDOWS-shared"));
+        const QJsonObject onB = authenticate(b, d.id);
+        QCOMPARE(onB.value("mac_address").toString(), d.mac);
+        QCOMPARE(onB.value("device_key").toString(), d.key);
+        // The registration limit (two a client) counts on both.
+        QCOMPARE(post(b, "/authenticate", authRequest(QStringLiteral("WINDOWS-shared-2"))).status, 200);
+        QCOMPARE(post(a, "/authenticate", authRequest(QStringLiteral("WINDOWS-shared-3"))).status, 429);
+
+        // Signed in on one, the session and its form token hold on the other.
+        Visitor visitor(a);
+        QCOMPARE(visitor.signIn(d.mac, d.key), 303);
+        Visitor onOther(b);
+        onOther.cookies = visitor.cookies;
+        QVERIFY(onOther.get(QStringLiteral("/")).body.contains("playlist"));
+        QCOMPARE(onOther.post(QStringLiteral("/add"), {{"name", "Shared"}, {"kind", "m3u"}, {"url", "http://h/s.m3u"}}).status, 303);
+        QCOMPARE(names(authenticate(a, d.id).value("urls").toArray()), QStringList{"Shared"});
+
+        // Wrong keys tried on both lock the device out on both.
+        Visitor attacker(a, "en", "198.51.100.8");
+        attacker.get(QStringLiteral("/"));
+        Visitor attackerOnB(b, "en", "198.51.100.8");
+        attackerOnB.cookies = attacker.cookies;
+        attackerOnB.page = attacker.page;
+        const QString wrong = d.key == QLatin1String("999999") ? QStringLiteral("999998") : QStringLiteral("999999");
+        for (int i = 0; i < 5; ++i) {
+            Visitor &v = i % 2 ? attackerOnB : attacker;
+            QCOMPARE(v.post(QStringLiteral("/login"), {{"mac", d.mac}, {"key", wrong}}).status, i < 4 ? 401 : 429);
+        }
+        Visitor owner(b, "en", "203.0.113.10");
+        QCOMPARE(owner.signIn(d.mac, d.key), 429);
+        // A restart signs nobody out.
+        a.stop();
+        QVERIFY2(a.start(), qPrintable(a.errorString()));
+        QVERIFY(visitor.get(QStringLiteral("/")).body.contains("Shared"));
+        return;
+    }
     ServiceServer first;
     QVERIFY2(first.start(), qPrintable(first.errorString()));
     QTemporaryDir links;
@@ -886,7 +986,7 @@ void TestService::healthAndMetrics()
     QVERIFY(!m.body.contains("secret"));
 
     // A database that cannot be read is not ready, and says so.
-    QVERIFY(sqliteRun(svc.dataDir() + kDbFile, "DROP TABLE playlists; DROP TABLE devices"));
+    QVERIFY(databaseRun(svc, "DROP TABLE playlists; DROP TABLE devices"));
     const HttpAnswer ready = httpCall(svc.url("/readyz"), "GET");
     QCOMPARE(ready.status, 503);
     QVERIFY(ready.body.startsWith("not ready: "));

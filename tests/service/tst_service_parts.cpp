@@ -2,12 +2,14 @@
 // lock-outs, request rates, whose address a request counts against, session
 // ends, and what a playlist address may be.
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
 
 #include "attempt_limiter.h"
 #include "client_address.h"
+#include "device_store.h"
 #include "playlist_address.h"
 #include "rate_limiter.h"
 #include "session_store.h"
@@ -19,9 +21,22 @@ namespace {
 
 // A clock the test moves by hand.
 struct FakeClock {
-    steady_clock::time_point start = steady_clock::now();
+    system_clock::time_point start = system_clock::now();
     seconds elapsed{0};
-    steady_clock::time_point operator()() const { return start + elapsed; }
+    system_clock::time_point operator()() const { return start + elapsed; }
+};
+
+// The counts and sessions live in the store: a real SQLite file of its own
+// for each case.
+struct TestStore {
+    QTemporaryDir dir;
+    DeviceStore store{dir.filePath(QStringLiteral("s.sqlite")).toStdString()};
+    TestStore()
+    {
+        std::string error;
+        if (!store.open(&error))
+            qFatal("store: %s", error.c_str());
+    }
 };
 
 } // namespace
@@ -55,7 +70,8 @@ private slots:
     {
         QFETCH(QString, script);
         FakeClock clock;
-        AttemptLimiter limiter({}, [&clock] { return clock(); });
+        TestStore db;
+        AttemptLimiter limiter(db.store, {}, [&clock] { return clock(); });
         for (const QString &step : script.split(QLatin1Char(' '))) {
             const QStringList parts = step.mid(1).split(QLatin1Char('='));
             clock.elapsed = seconds(parts[0].toLongLong());
@@ -91,7 +107,8 @@ private slots:
         RatePolicy p;
         QVERIFY(parseRatePolicy(policy.toStdString(), &p));
         FakeClock clock;
-        RateLimiter limiter(p, [&clock] { return clock(); });
+        TestStore db;
+        RateLimiter limiter(db.store, "test", p, [&clock] { return clock(); });
         for (const QString &step : script.split(QLatin1Char(' '))) {
             const QStringList parts = step.mid(1).split(QLatin1Char('='));
             clock.elapsed = seconds(parts[0].toLongLong());
@@ -178,7 +195,8 @@ private slots:
     {
         QFETCH(QList<int>, uses);
         FakeClock clock;
-        SessionStore sessions({}, [&clock] { return clock(); });
+        TestStore db;
+        SessionStore sessions(db.store, {}, [&clock] { return clock(); });
         const std::string token = sessions.create(7, "02:00:00:00:00:07");
         const std::string other = sessions.create(8, "02:00:00:00:00:08");
         QCOMPARE(token.size(), size_t(64));
@@ -198,7 +216,8 @@ private slots:
 
     void signOutEndsOnlyThatSession()
     {
-        SessionStore sessions;
+        TestStore db;
+        SessionStore sessions(db.store);
         const std::string a = sessions.create(1, "02:00:00:00:00:01");
         const std::string b = sessions.create(1, "02:00:00:00:00:01");
         sessions.remove(a);
