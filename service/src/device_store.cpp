@@ -265,7 +265,10 @@ bool DeviceStore::open(std::string *error)
     m_writer = openConnection(m_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
     if (!m_writer)
         return false;
-    if (!exec(m_writer, "PRAGMA journal_mode=WAL;")) {
+    // The writer's page cache holds the indexes a burst of new devices
+    // lands in (random addresses spread over the whole index): with
+    // SQLite's 2 MiB a million new devices reread most pages from the file.
+    if (!exec(m_writer, "PRAGMA journal_mode=WAL; PRAGMA cache_size=-65536;")) {
         *error = sqlite3_errmsg(m_writer);
         return false;
     }
