@@ -6,9 +6,11 @@
 // the file's reading included.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QString>
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -51,6 +53,17 @@ public:
     MappedFile &operator=(const MappedFile &) = delete;
 
     bool ok() const { return m_ok; }
+    // Gives back the pages wholly inside `part` of the bytes (read, not
+    // needed any more): they leave the process's memory and would be read
+    // from the file again if touched.
+    static void letGo(QByteArrayView part)
+    {
+        const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        const auto from = (std::uintptr_t(part.data()) + page - 1) & ~(page - 1);
+        const auto to = (std::uintptr_t(part.data()) + std::uintptr_t(part.size())) & ~(page - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    }
     // The bytes without a copy: valid while this object lives.
     QByteArray bytes() const
     {

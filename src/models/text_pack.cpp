@@ -49,8 +49,12 @@ T *TextPack::Block<T>::room(qsizetype size)
     if (size > kOwnStringBytes / qsizetype(sizeof(T)))
         return nullptr;
     if (!data.d_ptr() || used + size + 1 > capacity) {
+        // UTF-16 blocks stay small: a QString in a block that is changed
+        // (appended to) reallocates to its offset in the block plus its size.
+        // Byte blocks hold texts that never change (Utf8Text) and records.
+        const qsizetype largest = sizeof(T) == 1 ? kLastBlockBytes : kFirstBlockBytes;
         const qsizetype bytes = nextBytes ? nextBytes : kFirstBlockBytes;
-        nextBytes = qMin(bytes * 8, kLastBlockBytes);
+        nextBytes = qMin(bytes * 8, largest);
         // A little under the size, so that with malloc's and the array's
         // headers the block is a whole number of pages, which the kernel
         // places on a huge page boundary.

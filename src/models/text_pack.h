@@ -22,10 +22,12 @@
 // per thread; the texts it makes go anywhere.
 //
 // Records can be made in the pack's blocks too (`make`): one allocation of a
-// large block for many records instead of one each. Blocks grow with the
-// pack (64 KiB up to 16 MiB), so a small list stays small; a large block asks
-// the kernel for huge pages, which a fresh large list otherwise pays for
-// with a page fault every 4 KiB.
+// large block for many records instead of one each. The blocks of records
+// and UTF-8 texts grow with the pack (64 KiB up to 16 MiB), so a small list
+// stays small; a large block asks the kernel for huge pages, which a fresh
+// large list otherwise pays for with a page fault every 4 KiB. QString blocks
+// stay at 64 KiB (a packed QString that is appended to grows to its offset
+// in its block).
 class TextPack {
 public:
     TextPack() = default;

@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <cstring>
+#include <mutex>
+
 #include "content_env.h"
 #include "models/series_model.h"
 #include "repositories/content/cache/json_string.h"
@@ -279,6 +282,59 @@ private slots:
         const EpisodPtr episode = c.series[0]->episodes->at(0);
         QVERIFY(episode->icon.isEmpty());
         QCOMPARE(QString(episode->m3uUrl), QStringLiteral("http://h/series/2.mkv"));
+    }
+
+    // A caller that lets go of the text as it is read (a mapped file given
+    // back page by page) gets the same catalogue: here every part handed
+    // back is wiped at once, on both reading threads.
+    void textLetGoAsItIsRead()
+    {
+        QByteArray text("#EXTM3U\n");
+        for (int i = 0; text.size() < (20 << 20); ++i) {
+            const QByteArray n = QByteArray::number(i);
+            const QByteArray group = "G" + QByteArray::number(i / 5000);
+            const QByteArray logo = "http://h/logo/" + QByteArray::number(i / 3) + ".png";
+            text += "#EXTINF:-1 tvg-id=\"c" + n + "\" tvg-logo=\"" + logo + "\" group-title=\"" + group
+                    + "\",Name " + n + "\nhttp://h/" + (i % 4 == 0 ? "movie/" : "live/") + n + ".ts\n";
+            if (i % 7000 == 0)
+                text += "#EXTINF:-1 group-title=\"" + group + "\",Show S01E0" + QByteArray::number(i % 9)
+                        + "\nhttp://h/series/" + n + ".mkv\n";
+        }
+        const Catalogue whole = parseM3uText(QByteArrayView(text), {}, VirtualTitles::forM3u());
+
+        QByteArray wiped = text;
+        std::mutex lock;
+        QList<QByteArrayView> parts;
+        const Catalogue read = parseM3uText(
+            QByteArrayView(wiped), {}, VirtualTitles::forM3u(), nullptr, {},
+            [&](QByteArrayView done) {
+                QVERIFY(done.data() >= wiped.constData()
+                        && done.data() + done.size() <= wiped.constData() + wiped.size());
+                std::memset(const_cast<char *>(done.data()), 0, std::size_t(done.size()));
+                const std::lock_guard<std::mutex> held(lock);
+                parts << done;
+            });
+        QVERIFY(parts.size() >= 2);
+        QCOMPARE(summary(read.channels), summary(whole.channels));
+        QCOMPARE(summary(read.movies, false), summary(whole.movies, false));
+        QCOMPARE(summary(read.series, true), summary(whole.series, true));
+        auto pictures = [](const Catalogue &c) {
+            QStringList out;
+            for (const auto &x : c.channels)
+                out << QString(x->icon) + x->epgChannelId;
+            for (const auto &x : c.movies)
+                out << QString(x->icon);
+            return out;
+        };
+        QCOMPARE(pictures(read), pictures(whole));
+        auto categories = [](const CategoryList &list) {
+            QStringList out;
+            for (const auto &x : list)
+                out << x->id;
+            return out;
+        };
+        QCOMPARE(categories(read.channelCategories), categories(whole.channelCategories));
+        QCOMPARE(categories(read.movieCategories), categories(whole.movieCategories));
     }
 
     // A channel keeps the number the list gives it (tvg-chno), else its place

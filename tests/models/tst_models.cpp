@@ -249,6 +249,7 @@ private slots:
     void printableForms();
     void packedTexts_data();
     void packedTexts();
+    void recordsMadeInAPack();
 };
 
 void TestModels::numberText_data()
@@ -829,6 +830,35 @@ void TestModels::packedTexts()
     QCOMPARE(texts[0], expected);
     QCOMPARE(texts[3], expected);
     QCOMPARE(texts[1], expected + QLatin1String("more"));
+    // A changed text takes a copy near its own size, not its block's.
+    QVERIFY(texts[1].capacity() < 32 * 1024);
+}
+
+// Records made in a pack's blocks live on after the pack, each on its own;
+// the blocks of records that went are given back while others stay.
+void TestModels::recordsMadeInAPack()
+{
+    QList<ChannelPtr> kept;
+    {
+        TextPack pack;
+        for (int i = 0; i < 40000; ++i) { // over several blocks, the last ones large
+            ChannelPtr c = pack.make<ChannelModel>();
+            c->id = QString::number(i);
+            c->icon = pack.addUtf8(QByteArrayView("http://h/" + QByteArray::number(i) + ".png"));
+            kept << c;
+        }
+    }
+    kept.remove(0, 10000);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const int n = int(i) + 10000;
+        QCOMPARE(kept[i]->id, QString::number(n));
+        QCOMPARE(QString(kept[i]->icon), QStringLiteral("http://h/%1.png").arg(n));
+        QCOMPARE(kept[i]->containerExtension, QString());
+        QCOMPARE(quintptr(kept[i].get()) % alignof(ChannelModel), quintptr(0));
+    }
+    ChannelPtr last = kept.takeLast();
+    kept.clear();
+    QCOMPARE(last->id, QStringLiteral("39999"));
 }
 
 QTEST_GUILESS_MAIN(TestModels)

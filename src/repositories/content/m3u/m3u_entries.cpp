@@ -97,6 +97,15 @@ template <typename Ch>
     qsizetype position = firstPosition;
     bool open = false; // an entry waits for its address
     std::size_t pos = 0;
+    std::size_t done = 0; // the text before has been handed to `consumed`
+    constexpr std::size_t kConsumedStep = std::size_t(8) << 20;
+    // Room for as many records as a text of entries of 64 characters would
+    // hold, so that the lists are not copied as they grow: pages never
+    // written to cost nothing, and the lists are trimmed after the read.
+    if (const auto room = qsizetype(text.size() / 64); room > 1024) {
+        m_out.channels.reserve(room);
+        m_out.movies.reserve(room);
+    }
     while (pos < text.size()) {
         const View<Ch> line = trimmed(nextLine(text, pos));
         if (line.empty())
@@ -105,6 +114,13 @@ template <typename Ch>
             if (startsWith(line, W::extinf.view())) {
                 if (open)
                     skip(m_entry.position, "the entry has no address line");
+                // Nothing read so far is needed once a new entry begins.
+                const std::size_t at = std::size_t(line.data() - text.data());
+                if (consumed && at - done >= kConsumedStep) {
+                    forgetViews();
+                    consumed(text.substr(done, at - done));
+                    done = at;
+                }
                 m_entry = Entry();
                 m_entry.position = position++;
                 m_entry.line = line.substr(W::extinf.view().size());
@@ -134,6 +150,18 @@ template <typename Ch>
         m_out.series.last()->seasons = m_seasons;
         m_out.series.last()->episodes = m_episodes;
     }
+}
+
+template <typename Ch>
+void EntryReader<Ch>::forgetViews()
+{
+    for (Section *section : {&m_movies, &m_seriesSection, &m_channels}) {
+        section->byText.clear();
+        section->lastGroup = {};
+        section->lastId = nullptr;
+    }
+    m_lastLogoSet = false;
+    m_lastLogoView = {};
 }
 
 template <typename Ch>

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     // beginning of the playlist); the first entry has position `firstPosition`.
     void run(View<Ch> text, qsizetype firstPosition);
 
+    // Called with each part of the text the reader is done with (a few MiB
+    // at a time, between entries), when given.
+    std::function<void(View<Ch> done)> consumed;
+
     // Reads the list's header (its catch-up defaults) when `text` begins
     // with one: a reader that starts in the middle of a list needs them.
     void readHeaderOf(View<Ch> text);
@@ -53,6 +58,9 @@ private:
         bool hasOptions = false;
     };
     void skip(qsizetype position, const char *why);
+    // Drops what points into the text read so far (before it is handed to
+    // `consumed`): the caches below then fill again from the text ahead.
+    void forgetViews();
     void header(View<Ch> line);
     void setOption(bool ok) { m_entry.hasOptions = m_entry.hasOptions || ok; }
 

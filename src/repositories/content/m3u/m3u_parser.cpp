@@ -50,9 +50,9 @@ void mergeInto(Catalogue &a, Catalogue &b)
         joined->episodes = std::move(episodes);
         b.series.removeFirst();
     }
-    a.series += b.series;
-    a.movies += b.movies;
-    a.channels += b.channels;
+    a.series.append(std::move(b.series));
+    a.movies.append(std::move(b.movies));
+    a.channels.append(std::move(b.channels));
     mergeCategories(a.movieCategories, b.movieCategories);
     mergeCategories(a.seriesCategories, b.seriesCategories);
     mergeCategories(a.channelCategories, b.channelCategories);
@@ -79,11 +79,18 @@ View<char16_t> withoutByteOrderMark(View<char16_t> text)
 template <typename Ch>
 Catalogue parse(View<Ch> text, const CatalogueMarks &marks, const VirtualTitles &titles,
                 M3uParseStats *stats, const M3uDiagnostic &diagnostic,
-                const QByteArray *buffer = nullptr)
+                const QByteArray *buffer = nullptr, const M3uConsumed *consumed = nullptr)
 {
     text = withoutByteOrderMark(text);
     EntryReader<Ch> first(marks, buffer);
     EntryReader<Ch> second(marks, buffer);
+    if constexpr (sizeof(Ch) == 1) {
+        if (consumed && *consumed) {
+            first.consumed = second.consumed = [consumed](View<Ch> done) {
+                (*consumed)(QByteArrayView(done.data(), qsizetype(done.size())));
+            };
+        }
+    }
     std::size_t cut = View<Ch>::npos;
     if (text.size() > splitAbove.load() && std::thread::hardware_concurrency() > 1)
         cut = nextEntryTag(text, text.size() / 2);
@@ -97,6 +104,11 @@ Catalogue parse(View<Ch> text, const CatalogueMarks &marks, const VirtualTitles 
             ++before;
         std::exception_ptr failure;
         second.readHeaderOf(text);
+        // The first half's lists take the second's in the end: room for both.
+        if (const auto room = qsizetype(text.size() / 64); room > 1024) {
+            first.result().channels.reserve(room);
+            first.result().movies.reserve(room);
+        }
         std::thread helper([&] {
             try {
                 second.run(text.substr(cut), before);
@@ -174,6 +186,14 @@ Catalogue parseM3uText(QByteArrayView utf8, const CatalogueMarks &marks,
 {
     return parse<char>(View<char>(utf8.data(), std::size_t(utf8.size())), marks, titles, stats,
                        diagnostic);
+}
+
+Catalogue parseM3uText(QByteArrayView utf8, const CatalogueMarks &marks,
+                       const VirtualTitles &titles, M3uParseStats *stats,
+                       const M3uDiagnostic &diagnostic, const M3uConsumed &consumed)
+{
+    return parse<char>(View<char>(utf8.data(), std::size_t(utf8.size())), marks, titles, stats,
+                       diagnostic, nullptr, &consumed);
 }
 
 Catalogue parseM3uText(const QByteArray &utf8, const CatalogueMarks &marks,

@@ -49,6 +49,13 @@ Catalogue parseM3uText(QByteArrayView utf8, const CatalogueMarks &marks,
 Catalogue parseM3uText(const QByteArray &utf8, const CatalogueMarks &marks,
                        const VirtualTitles &titles, M3uParseStats *stats = nullptr,
                        const M3uDiagnostic &diagnostic = {});
+// The same for bytes the caller can let go of as they are read (a mapped
+// file): `consumed` is called, from the reading threads, with each part of
+// the text the parse is done with; the records keep copies of their texts.
+using M3uConsumed = std::function<void(QByteArrayView done)>;
+Catalogue parseM3uText(QByteArrayView utf8, const CatalogueMarks &marks,
+                       const VirtualTitles &titles, M3uParseStats *stats,
+                       const M3uDiagnostic &diagnostic, const M3uConsumed &consumed);
 Catalogue parseM3uText(QStringView text, const CatalogueMarks &marks,
                        const VirtualTitles &titles, M3uParseStats *stats = nullptr,
                        const M3uDiagnostic &diagnostic = {});

@@ -3,8 +3,13 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // The scanner's vocabulary: views into the playlist's bytes (or UTF-16
 // units), the tags and attribute names it looks for, and the line and
@@ -71,10 +76,39 @@ inline QString toQString(View<char16_t> v)
     return QString(reinterpret_cast<const QChar *>(v.data()), qsizetype(v.size()));
 }
 
+// The first `needle` in `hay` from `from` on: memchr to each place its
+// first character is, the rest compared in line (an address has many near
+// misses, "/" or "h" followed by something else, each a call to memcmp in
+// the standard find).
+template <typename Ch>
+std::size_t findText(View<Ch> hay, View<Ch> needle, std::size_t from = 0)
+{
+    if constexpr (sizeof(Ch) == 1) {
+        if (needle.empty() || from + needle.size() > hay.size())
+            return needle.empty() && from <= hay.size() ? from : View<Ch>::npos;
+        const Ch *at = hay.data() + from;
+        const Ch *last = hay.data() + hay.size() - needle.size();
+        while (at <= last) {
+            at = static_cast<const Ch *>(std::memchr(at, needle[0], std::size_t(last - at) + 1));
+            if (!at)
+                break;
+            std::size_t i = 1;
+            while (i < needle.size() && at[i] == needle[i])
+                ++i;
+            if (i == needle.size())
+                return std::size_t(at - hay.data());
+            ++at;
+        }
+        return View<Ch>::npos;
+    } else {
+        return hay.find(needle, from);
+    }
+}
+
 template <typename Ch>
 bool contains(View<Ch> hay, View<Ch> needle)
 {
-    return hay.find(needle) != View<Ch>::npos;
+    return findText(hay, needle) != View<Ch>::npos;
 }
 
 template <typename Ch>
@@ -115,23 +149,46 @@ bool equalsLower(View<Ch> text, std::string_view lower)
     return true;
 }
 
+// The first `a` or `b` in `text` from `from` on, or npos: one pass where
+// two searches would read the text twice.
+template <typename Ch>
+std::size_t findEither(View<Ch> text, std::size_t from, Ch a, Ch b)
+{
+    const Ch *p = text.data() + from;
+    const Ch *const end = text.data() + text.size();
+#ifdef __SSE2__
+    if constexpr (sizeof(Ch) == 1) {
+        const __m128i wantA = _mm_set1_epi8(a);
+        const __m128i wantB = _mm_set1_epi8(b);
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const int hits = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, wantA), _mm_cmpeq_epi8(v, wantB)));
+            if (hits)
+                return std::size_t(p - text.data()) + std::size_t(__builtin_ctz(unsigned(hits)));
+        }
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == a || *p == b)
+            return std::size_t(p - text.data());
+    return View<Ch>::npos;
+}
+
 // The line that starts at `pos` without its break, and `pos` moved past it.
 // LF, CR LF and a CR alone each end a line.
 template <typename Ch>
 View<Ch> nextLine(View<Ch> text, std::size_t &pos)
 {
     const std::size_t start = pos;
-    std::size_t end = text.find(Ch('\n'), start);
-    if (end == View<Ch>::npos)
-        end = text.size();
-    const View<Ch> line = text.substr(start, end - start);
-    const auto cr = line.find(Ch('\r'));
-    if (cr != View<Ch>::npos && cr + 1 < line.size()) {
-        pos = start + cr + 1;
-        return line.substr(0, cr);
+    const std::size_t end = findEither(text, start, Ch('\n'), Ch('\r'));
+    if (end == View<Ch>::npos) {
+        pos = text.size() + 1;
+        return text.substr(start);
     }
-    pos = end + 1;
-    return cr == View<Ch>::npos ? line : line.substr(0, cr);
+    const bool crLf = text[end] == Ch('\r') && end + 1 < text.size() && text[end + 1] == Ch('\n');
+    pos = end + (crLf ? 2 : 1);
+    return text.substr(start, end - start);
 }
 
 // True when the "#EXTINF:" at `at` begins its line (blanks may precede it).
@@ -147,7 +204,7 @@ template <typename Ch>
 std::size_t nextEntryTag(View<Ch> text, std::size_t from)
 {
     const View<Ch> tag = Words<Ch>::extinf;
-    for (auto at = text.find(tag, from); at != View<Ch>::npos; at = text.find(tag, at + 1))
+    for (auto at = findText(text, tag, from); at != View<Ch>::npos; at = findText(text, tag, at + 1))
         if (startsLine(text, at))
             return at;
     return View<Ch>::npos;
@@ -197,16 +254,15 @@ public:
         std::size_t comma = View<Ch>::npos;
         bool quoted = false;
         for (std::size_t pos = 0;;) {
-            const auto quote = line.find(Ch('"'), pos);
-            if (!quoted) {
-                const auto c = line.substr(0, quote).find(Ch(','), pos);
-                if (c != View<Ch>::npos) {
-                    comma = c;
-                    break;
-                }
-            }
+            // Outside quotes the first comma ends the attributes.
+            const auto quote = quoted ? line.find(Ch('"'), pos)
+                                      : findEither(line, pos, Ch('"'), Ch(','));
             if (quote == View<Ch>::npos)
                 break;
+            if (line[quote] == Ch(',')) {
+                comma = quote;
+                break;
+            }
             if (quote > 0 && line[quote - 1] == Ch('='))
                 candidate(line, quote);
             quoted = !quoted;
