@@ -3,9 +3,9 @@
 # seeded into BACKEND (sqlite or postgresql; the seeding is timed with
 # /usr/bin/time -v), then the player's device request (/authenticate, every
 # request another device) at RATE requests a second from 64 kept-alive wrk
-# connections. wrk has no fixed-rate mode: each connection waits
+# connections. wrk has no fixed-rate mode: each connection waits about
 # 64000/RATE ms after every answer (a wrk delay() in the script), so the rate
-# reached is a little under RATE; the figure printed is what wrk counted
+# reached is near RATE; the figure printed is what wrk counted
 # (after 5 s of the same load to warm up, not counted).
 # On postgresql the same load goes then to two instances behind HAProxy
 # (service/deploy/haproxy.cfg). The PostgreSQL server is a cluster of its
@@ -53,9 +53,19 @@ echo "== seeding $DEVICES devices, 2 playlists each ($BACKEND)"
 /usr/bin/time -v "$BUILD_DIR/bench/service-seed" "$TARGET" "$DEVICES" 2 "$WORK/auth.lua" \
   > "$WORK/seed.out" 2> "$WORK/seed.err"
 grep -E "service-seed:|Elapsed|User time|System time|Maximum resident" "$WORK/seed.err"
+if [ "$BACKEND" = postgresql ]; then
+  # The server's share: CPU seconds of the postmaster, of its children that
+  # ended (the seeder's backend) and of those still running.
+  PM=$(head -1 "$WORK/pg/postmaster.pid")
+  ticks=$(awk '{ print $14 + $15 + $16 + $17 }' "/proc/$PM/stat")
+  for c in $(pgrep -P "$PM"); do ticks=$((ticks + $(awk '{ print $14 + $15 }' "/proc/$c/stat"))); done
+  echo "PostgreSQL server CPU: $(awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", t / hz }') s"
+fi
 [ "$BACKEND" = sqlite ] && echo "file $(du -h "$WORK/data/vantiro-service.sqlite" | cut -f1)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v d="$(awk -v c="$CONNECTIONS" -v r="$RATE" 'BEGIN { printf "%d", c * 1000 / r }')" \
+# A connection's cycle is its delay plus the answer's time: the delay is
+# cut by the time of a typical answer (~2.5 ms here) to come near RATE.
+awk -v d="$(awk -v c="$CONNECTIONS" -v r="$RATE" 'BEGIN { printf "%d", c * 1000 / r - 2.5 }')" \
   'END { print "function delay()\n  return " d "\nend" }' /dev/null >> "$WORK/auth.lua"
 
 start_instance() { # name -> sets PORT
