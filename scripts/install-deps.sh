@@ -20,7 +20,7 @@ PKGS=(
 TEST_PKGS=(
   qml6-module-qttest libbenchmark-dev
   chromium chromium-driver python3-selenium wrk
-  dpkg-dev file lintian
+  dpkg-dev file lintian xdotool
   postgresql haproxy
 )
 case "${1:-}" in

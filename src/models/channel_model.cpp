@@ -35,6 +35,8 @@ ChannelPtr read(ChannelPtr record, const LooseMap &map)
     const LooseValue archive = map.value(QLatin1String("tv_archive"));
     record->tvArchive = archive.kind() == LooseValue::Kind::Int && archive.toInt() == 1;
     record->categoryId = loose::text(map, kRecord, QLatin1String("category_id"), QString());
+    // The channel's id in a programme guide (XMLTV) the user adds to the account.
+    record->epgChannelId = loose::textForm(map, kRecord, QLatin1String("epg_channel_id"), QString());
     record->number = ChannelModel::numberFrom(map.value(QLatin1String("num")));
     record->m3uUrl = loose::utf8Text(map, kRecord, QLatin1String("m3u_url"));
     record->liked = loose::flag(map, kRecord, QLatin1String("liked"));

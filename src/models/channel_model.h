@@ -31,9 +31,10 @@ struct ChannelModel {
     // same whatever order, filter or search shows the channel.
     int number = 0;
     Utf8Text m3uUrl;            // "m3u_url": text, default ""
-    // Set by the M3U parser: the entry's tvg-id (its id in the programme
-    // guide) and the HTTP options the playlist asks for; empty otherwise.
+    // The channel's id in the programme guide: the M3U entry's tvg-id, or the
+    // Xtream "epg_channel_id".
     QString epgChannelId;
+    // Set by the M3U parser: the HTTP options the playlist asks for; empty otherwise.
     StreamOptionsPtr streamOptions;
     // M3U catch-up and guide shift (null: none); its mode sets tvArchive.
     M3uCatchupPtr catchup;

@@ -7,9 +7,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "content_env.h"
+#include "repositories/content/m3u/guide_sources.h"
+#include "repositories/content/m3u/m3u_guide.h"
 #include "repositories/content/xtream/xtream_lists.h"
 #include "support/test_support.h"
 
@@ -523,6 +526,39 @@ private slots:
         openPlaylist().setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/player_api.php?username=u&password=p"));
         QVERIFY(QCoro::waitFor(s.content.getDetails(ContentsType::movie, QStringLiteral("5001"))).isEmpty());
         QVERIFY(!QCoro::waitFor(s.content.getPrograms(QStringLiteral("1001"))).found);
+    }
+
+    // A guide the user added to the account shows first for the channels it
+    // knows (by the channel's epg_channel_id); the others, and catch-up, keep
+    // the provider's table.
+    void addedGuideComesFirst()
+    {
+        Services s;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QString stamp = QDateTime::fromSecsSinceEpoch(now - 600, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString end = QDateTime::fromSecsSinceEpoch(now + 3000, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString added = m_server.serve(QStringLiteral("added-guide.xml"),
+            QStringLiteral("<?xml version=\"1.0\"?><tv><channel id=\"ch1001.vantiro\"/>"
+                           "<programme channel=\"ch1001.vantiro\" start=\"%1 +0000\" stop=\"%2 +0000\">"
+                           "<title>Added Guide Show</title></programme></tv>").arg(stamp, end).toUtf8());
+        const QString playlist = m_server.base() + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus");
+        openPlaylist().setPlaylistUrl(playlist);
+        GuideSources::write(s.storage, playlist, {added});
+
+        const Catalogue c = QCoro::waitFor(s.content.loadProviderCatalogue(true));
+        QVERIFY(find(c.channels, QStringLiteral("1001")));
+        QCOMPARE(find(c.channels, QStringLiteral("1001"))->epgChannelId, QStringLiteral("ch1001.vantiro"));
+        QTRY_VERIFY(s.content.m3uGuide().isLoaded());
+
+        const ProgramGuide shown = QCoro::waitFor(s.content.getPrograms(QStringLiteral("1001")));
+        QCOMPARE(shown.programs.size(), 1);
+        QVERIFY(shown.currentProgram);
+        QCOMPARE(UtilRepository::decodeBase64(shown.currentProgram->title), QStringLiteral("Added Guide Show"));
+        const ProgramGuide archive = QCoro::waitFor(s.content.getPrograms(QStringLiteral("1001"), true));
+        QVERIFY(archive.programs.size() > 10);
+        const ProgramGuide other = QCoro::waitFor(s.content.getPrograms(QStringLiteral("1002")));
+        QVERIFY(other.programs.size() > 10);
+        openPlaylist().setPlaylistUrl(QString());
     }
 
     void textHelpers_data()

@@ -13,6 +13,7 @@
 #include "shared/utils/app_values.h"
 #include "support/devserver.h"
 #include "repositories/content/m3u/guide_sources.h"
+#include "layout_check.h"
 #include "ui_fixture.h"
 #include "views/playlist/edit_playlist_controller.h"
 #include "views/playlist/playlist_screen_controller.h"
@@ -281,6 +282,10 @@ private slots:
         form->setProperty("address", m_server.baseUrl());
         form->setProperty("username", "demo");
         form->setProperty("password", "de&mo#1");
+        // An account takes added guides as a list does, and its form still fits.
+        QVERIFY(w.find("guideInput")->isVisible());
+        form->setProperty("guideUrls", QStringLiteral("http://g.example/xc.xml"));
+        VERIFY_LAYOUT(w.window, "Xtream Codes form");
         QSignalSpy saved(form, &EditPlaylistController::saved);
         w.click(w.find("saveButton"));
         QVERIFY(saved.wait(15000));
@@ -288,6 +293,8 @@ private slots:
         QTRY_COMPARE(screens(), QStringList({"HomeScreen", "PlaylistScreen"}));
         QTRY_COMPARE(bloc().playlist(id).value("url").toString(),
                      m_server.baseUrl() + "/get.php?username=demo&password=de%26mo%231");
+        QCOMPARE(GuideSources::read(getIt<StorageRepository>(), bloc().playlist(id).value("url").toString()),
+                 QStringList{QStringLiteral("http://g.example/xc.xml")});
 
         // Opened again, it is in the Xtream Codes form with the password whole.
         w.click(w.find("playlistTile_" + id));

@@ -57,9 +57,16 @@ class TestWatching : public QObject {
         return screen ? screen->property("controller").value<PlayerScreenController *>() : nullptr;
     }
     // The demo movie opened in the player with no resume position.
+    // What the state holders still have queued (marks, saved positions) is
+    // done before a test sets a record's progress, so nothing undoes it.
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(content().pendingHandlers() == 0 && episods().pendingHandlers() == 0, 15000);
+    }
     PlayerScreenController *openDemoMovieFromStart(const uitest::Window &w)
     {
         loadPanel();
+        settle();
         const ContentPtr movie = demoMovie();
         if (!movie)
             return nullptr;
@@ -129,8 +136,6 @@ private slots:
         storage().closeDataStorage(QStringLiteral("ui-watch"));
     }
 
-    // Runs first: after the resume and track tests the episode started by the
-    // countdown was seen not to play (not yet understood; the card itself works).
     // At the end of an episode the card counts down to the next one: Escape
     // stays on the last frame; the time running out plays the next (across
     // into the next season); Enter plays it at once.
@@ -162,6 +167,7 @@ private slots:
         episods().selectEpisod(false, int(first.size()) - 1);
         QTRY_COMPARE(episods().state().selectedEpisodIndex, int(first.size()) - 1);
 
+        QSignalSpy questions(&DialogHost::instance(), &DialogHost::yesNoRequested);
         PlayerScreenController *ctl = controllerOf(openPlayer(w, QStringLiteral("episod"), first.last()->id));
         MpvPlayer *player = ctl->player();
         QTRY_VERIFY_WITH_TIMEOUT(player->playing() && player->duration() > 2, 15000);
@@ -192,7 +198,9 @@ private slots:
         QVERIFY(!shown(w, QStringLiteral("nextEpisodeCard")));
         QTRY_COMPARE(episods().state().selectedSeasonIndex, 1);
         QTRY_COMPARE(episods().state().selectedEpisodIndex, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(player->playing() && player->duration() > 2 && player->position() < 5, 15000);
+        // From its start: the episode has no saved position, so nothing is asked.
+        QTRY_VERIFY_WITH_TIMEOUT(player->playing() && player->duration() > 2, 15000);
+        QCOMPARE(questions.size(), 0);
 
         toTheEnd();
         QCOMPARE(ctl->nextTitle(), QStringLiteral("Next: ")
@@ -386,6 +394,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screen->property("engine").value<MpvPlayer *>()->framesRendered() > 0, 15000);
         w.key(Qt::Key_F);
         QTRY_VERIFY(fullScreen(w));
+        // The picture fills the screen: the section bar is not above it.
+        QTRY_VERIFY(!shown(w, QStringLiteral("appbar")));
+        QTRY_COMPARE(full->mapRectToScene(QRectF(0, 0, full->width(), full->height())),
+                     QRectF(QPointF(0, 0), QSizeF(w.window->size())));
         movePointer(w, 1);
         movePointer(w, 2);
         QTRY_VERIFY(shown(w, QStringLiteral("overlay")));
@@ -432,9 +444,10 @@ private slots:
         QCOMPARE(ctl->channelId(), elsewhere->id);
         QVERIFY(!ctl->jumpToNumber(999999));
 
-        // Leaving the full view leaves full screen.
+        // Leaving the full view leaves full screen, and the bar comes back.
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!fullScreen(w));
+        QTRY_VERIFY(shown(w, QStringLiteral("appbar")));
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!ctl->fullView());
     }

@@ -221,6 +221,11 @@ QCoro::Task<Catalogue> ContentRepository::loadProviderCatalogue(bool refresh)
     if (fetchedAny && failure.isEmpty())
         m_cache.restartStamp(started);
     c.failure = failure;
+    // Guides the user added to the account come before the provider's own
+    // table; not awaited, as for M3U lists.
+    const QStringList added = GuideSources::read(m_storage, openPlaylist().playlistUrl());
+    if (!added.isEmpty() && !c.channels.isEmpty())
+        m_guide->load(added, c.channels, load.source == CatalogueLoad::Source::cache);
     co_return c;
 }
 
@@ -241,10 +246,17 @@ QCoro::Task<QVariantMap> ContentRepository::getDetails(ContentsType type, QStrin
     co_return ProviderDetails::detailsFromJson(*fetched.body);
 }
 
-QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId)
+QCoro::Task<ProgramGuide> ContentRepository::getPrograms(QString streamId, bool forArchive)
 {
     if (openPlaylist().isM3uPlaylist())
         co_return m_guide->programsOf(streamId, now());
+    // A guide the user added to the account, where it knows the channel. The
+    // archive is the provider's: it plays by the provider's own table.
+    if (!forArchive && m_guide->isLoaded()) {
+        ProgramGuide added = m_guide->programsOf(streamId, now());
+        if (!added.programs.isEmpty())
+            co_return added;
+    }
     const QUrl url = providerUrl(QStringLiteral("get_simple_data_table&stream_id=") + streamId);
     const AnswerFetch::Answer fetched = co_await m_fetch.get(url);
     if (!fetched.body) {

@@ -91,7 +91,10 @@ public:
     static constexpr const char *episodesKeyOrderKey = ProviderDetails::episodesKeyOrderKey;
     // For an M3U playlist, the guide of the channel with this id from the
     // list's XMLTV guide (none until that guide is loaded; m3uGuide() tells).
-    QCoro::Task<ProgramGuide> getPrograms(QString streamId);
+    // For an Xtream account, the guides the user added to it where they know
+    // the channel, else the provider's table; `forArchive` asks for the
+    // provider's table alone (its catch-up plays by the provider's times).
+    QCoro::Task<ProgramGuide> getPrograms(QString streamId, bool forArchive = false);
 
     // --- M3U playlists --------------------------------------------------------
     // The whole catalogue of an M3U playlist address; an empty catalogue (with

@@ -72,6 +72,7 @@ void PlaylistRepository::setOpenPlaylistAddress(const QString &url)
     }
 
     auto &open = openPlaylist();
+    open.setPlaylistUrl(url);
     open.setServerUrl(server);
     open.setUsername(user);
     open.setPassword(pass);

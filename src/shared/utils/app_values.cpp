@@ -112,4 +112,5 @@ void OpenPlaylistValues::clear()
     setApiBaseUrl(QString());
     setIsM3uPlaylist(false);
     setLiveStreamFormat(QString());
+    m_playlistUrl.clear();
 }

@@ -85,6 +85,10 @@ public:
     void setIsM3uPlaylist(bool value);
     QString liveStreamFormat() const { return m_liveStreamFormat; }
     void setLiveStreamFormat(const QString &value);
+    // The address the playlist was added with: what the player keeps for the
+    // playlist (its added guides) is filed under it. Not a property.
+    QString playlistUrl() const { return m_playlistUrl; }
+    void setPlaylistUrl(const QString &value) { m_playlistUrl = value; }
     // Every value back to empty (no playlist open).
     void clear();
 
@@ -105,6 +109,7 @@ private:
     QString m_apiBaseUrl;
     bool m_isM3uPlaylist = false;
     QString m_liveStreamFormat;
+    QString m_playlistUrl;
 };
 
 inline AppValues &appValues() { return AppValues::instance(); }

@@ -26,6 +26,11 @@ BackgroundWidget {
                                         : contentType === "movie" ? movieCategoryOpened
                                         : contentType === "series" ? seriesCategoryOpened : false
     readonly property var contentBloc: App.bloc("ContentBloc")
+    // The live full view in a full-screen window is the whole picture: the
+    // bar steps aside (in a window it stays above the section, as for Movies).
+    readonly property bool liveWholeWindow: contentType === "channel" && App.fullScreen
+                                            && !!liveBody.item && !!liveBody.item.controller
+                                            && liveBody.item.controller.fullView
 
     Component.onCompleted: {
         // Plain values from here on: later setting changes do not reach this screen.
@@ -111,7 +116,8 @@ BackgroundWidget {
         id: appbar
         objectName: "appbar"
         width: parent.width
-        height: 70
+        height: shell.liveWholeWindow ? 0 : 70
+        visible: !shell.liveWholeWindow
 
         Row {
             anchors.left: parent.left

@@ -158,7 +158,6 @@ BackgroundWidget {
                 }
                 NormalInputWidget {
                     objectName: "guideInput"
-                    visible: ctl.m3uMode
                     width: form.width
                     label: Ui.getText("guide_urls", "Guide (XMLTV) addresses, separated by spaces")
                     hint: "http://example.com/guide.xml.gz"
