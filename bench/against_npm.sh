@@ -80,7 +80,7 @@ for _ in $(seq 1 "$RUNS"); do
   measure m3u "$BUILD/bench/m3u-stats" "$WORK/list.m3u"
   measure m3u-npm node "$WORK/m3u.cjs" "$WORK/list.m3u"
   measure m3u-big "$BUILD/bench/m3u-stats" "$WORK/big.m3u"
-  measure xmltv "$BUILD/bench/xmltv-stats" "$WORK/guide.xml"
+  measure xmltv "$BUILD/bench/xmltv-stats" --once "$WORK/guide.xml"
   measure xmltv-npm node "$WORK/xmltv.mjs" "$WORK/guide.xml"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
