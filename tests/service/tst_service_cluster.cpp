@@ -243,9 +243,13 @@ void TestServiceCluster::failoverBehindHaproxy()
     for (const QString &f : failures)
         QVERIFY2(f.section(QLatin1String(" sent at "), 1).section(QLatin1String(" ms"), 0, 0).toLongLong() <= killedAt, qPrintable(f));
     QVERIFY2(lostReads.isEmpty(), qPrintable(lostReads.join(", ")));
-    // Every answered write is stored, as the instance still up reads it.
+    // Every answered write is stored, as the instance still up reads it,
+    // and none twice (a write the killed instance had in hand is not sent
+    // again to the other).
     for (const Client &client : clients) {
-        const QSet<QString> stored = playlistNames(authenticate(b.baseUrl(), client.device));
+        const QJsonObject auth = authenticate(b.baseUrl(), client.device);
+        const QSet<QString> stored = playlistNames(auth);
+        QCOMPARE(auth.value("urls").toArray().size(), stored.size());
         for (const QString &name : client.acknowledged)
             QVERIFY2(stored.contains(name), qPrintable(name));
     }
