@@ -462,8 +462,8 @@ QCoro::Task<> openAndSelect(QPointer<MpvPlayer> player, QString address, QString
         co_return;
     QStringList medias;
     medias.append(address);
-    // Named, not "options ? *options : StreamOptions()" inside the co_await:
-    // GCC 12 destroys a temporary of ?: in a co_await expression twice.
+    // Named, not "options ? *options : StreamOptions()" inside the co_await
+    // (shared/utils/gcc12_coroutines.h).
     StreamOptions chosen;
     if (options)
         chosen = *options;

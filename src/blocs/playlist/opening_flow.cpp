@@ -75,9 +75,7 @@ BlocContext &OpeningFlow::place() const
     return *context;
 }
 
-// GCC 12: a coroutine that leaves from inside a try block, or awaits a
-// temporary, destroys locals twice. The coroutines here keep every awaited
-// value in a named variable and never leave from inside a try block.
+// The coroutines here keep the rules of shared/utils/gcc12_coroutines.h.
 // After every wait they look at `self` before they touch the flow or its
 // context again.
 

@@ -23,9 +23,8 @@ qint64 AnswerFetch::maxAnswerBytes() const
     return mib * 1024 * 1024;
 }
 
-// GCC 12: a value awaited inside a try block is destroyed twice when the
-// coroutine leaves from that block, so the request is a named local and the
-// notice waits until the block is left.
+// The request is a named local and the notice waits until the try block is
+// left (shared/utils/gcc12_coroutines.h).
 QCoro::Task<AnswerFetch::Answer> AnswerFetch::get(QUrl url, HttpClient::Pace pace)
 {
     Answer answer;

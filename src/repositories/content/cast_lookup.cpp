@@ -93,8 +93,7 @@ QUrl CastLookup::address(const QString &collection, const QString &item, const Q
     return url;
 }
 
-// GCC 12: a temporary inside a co_await expression may be destroyed twice, so
-// the address and the record maker are named first.
+// The address and the record maker are named first (shared/utils/gcc12_coroutines.h).
 
 QCoro::Task<CastList> CastLookup::getCasts(QString tmdbId)
 {

@@ -90,10 +90,7 @@ QVariantMap ContentRepository::getSavedData(ContentsType type, bool isCategory,
 
 // --- provider lists ------------------------------------------------------------
 //
-// GCC 12: a coroutine that leaves with co_return from inside a try block, or
-// awaits a temporary made by ?:, destroys locals twice. The coroutines below
-// keep every value they await in a named variable and leave only outside try
-// blocks; everything that can throw runs in plain functions.
+// The coroutines below keep the rules of shared/utils/gcc12_coroutines.h.
 
 template <typename List>
 QCoro::Task<ContentRepository::ListOutcome<List>>

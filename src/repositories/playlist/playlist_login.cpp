@@ -159,9 +159,8 @@ LoginOutcome outcomeOf(const HttpError &error)
 QCoro::Task<LoginResult> PlaylistRepository::tryLogin()
 {
     const QUrl url(openPlaylist().apiBaseUrl());
-    // GCC 12: a coroutine that leaves from inside a try block, or awaits a
-    // temporary, destroys locals twice; awaited values stay in named
-    // variables and nothing leaves from inside the try block.
+    // Awaited values stay named and nothing leaves from inside the try block
+    // (shared/utils/gcc12_coroutines.h).
     std::optional<QByteArray> body;
     LoginOutcome failed = LoginOutcome::notPanel;
     QString why;

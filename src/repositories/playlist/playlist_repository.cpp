@@ -75,9 +75,7 @@ QString answerText(const QJsonObject &object, const char *key)
 
 // --- device service ----------------------------------------------------------
 //
-// GCC 12: a coroutine that leaves from inside a try block, or awaits a
-// temporary, destroys locals twice. The coroutines here keep every awaited
-// value in a named variable and never leave from inside a try block; what can
+// The coroutines here keep the rules of shared/utils/gcc12_coroutines.h; what can
 // throw runs in the plain functions below.
 
 namespace {

@@ -213,7 +213,7 @@ QCoro::Task<> PlayerScreenController::openThenAsk(QString address, QString subti
     // frame shown is the one the answer chose.
     player->setStartPaused(ask);
     setResumePending(ask);
-    // Named, not made inside the co_await (see openAndSelect).
+    // Named, not made inside the co_await (shared/utils/gcc12_coroutines.h).
     const QStringList medias{address};
     StreamOptions chosen;
     if (options)
