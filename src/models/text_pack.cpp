@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include <sys/mman.h>
 
@@ -149,9 +148,17 @@ void *TextPack::recordRoom(std::size_t bytes)
     const auto before = std::uintptr_t(m_records.data.data() + m_records.used) % kRecordHeader;
     const qsizetype pad = m_records.data.d_ptr() && before ? qsizetype(kRecordHeader - before) : 0;
     const qsizetype size = qsizetype(kRecordHeader + bytes);
+    if (size > kOwnStringBytes) {
+        // A large record gets a block of its own, freed with it.
+        QArrayDataPointer<char> own(QTypedArrayData<char>::allocate(size + qsizetype(kRecordHeader)), 0);
+        char *at = own.data();
+        at += (kRecordHeader - std::uintptr_t(at) % kRecordHeader) % kRecordHeader;
+        own.ref();
+        QArrayData *block = own.d_ptr();
+        std::memcpy(at, &block, sizeof block);
+        return at + kRecordHeader;
+    }
     if (!m_records.data.d_ptr() || m_records.used + pad + size > m_records.capacity) {
-        if (size > kOwnStringBytes)
-            throw std::bad_alloc();
         m_records.data = QArrayDataPointer<char>();
         m_records.room(size + qsizetype(kRecordHeader));
     }

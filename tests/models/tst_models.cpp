@@ -838,9 +838,16 @@ void TestModels::packedTexts()
 // the blocks of records that went are given back while others stay.
 void TestModels::recordsMadeInAPack()
 {
+    struct Large {
+        char bytes[8192];
+        int n = 0;
+    };
+    std::shared_ptr<Large> large;
     QList<ChannelPtr> kept;
     {
         TextPack pack;
+        large = pack.make<Large>(); // over the block share: a block of its own
+        large->n = 7;
         for (int i = 0; i < 40000; ++i) { // over several blocks, the last ones large
             ChannelPtr c = pack.make<ChannelModel>();
             c->id = QString::number(i);
@@ -859,6 +866,8 @@ void TestModels::recordsMadeInAPack()
     ChannelPtr last = kept.takeLast();
     kept.clear();
     QCOMPARE(last->id, QStringLiteral("39999"));
+    QCOMPARE(large->n, 7);
+    large.reset();
 }
 
 QTEST_GUILESS_MAIN(TestModels)
