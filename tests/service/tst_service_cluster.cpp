@@ -243,13 +243,16 @@ void TestServiceCluster::failoverBehindHaproxy()
     for (const QString &f : failures)
         QVERIFY2(f.section(QLatin1String(" sent at "), 1).section(QLatin1String(" ms"), 0, 0).toLongLong() <= killedAt, qPrintable(f));
     QVERIFY2(lostReads.isEmpty(), qPrintable(lostReads.join(", ")));
-    // Every answered write is stored, as the instance still up reads it,
-    // and none twice (a write the killed instance had in hand is not sent
-    // again to the other).
+    // Every answered write is stored, as the instance still up reads it.
+    // A write the killed instance had in hand is not sent again to the other
+    // by the balancer; the test's own client, though, may send its one
+    // unanswered request again when the connection closes under it, so one
+    // name of a client may stand twice, never more.
     for (const Client &client : clients) {
         const QJsonObject auth = authenticate(b.baseUrl(), client.device);
         const QSet<QString> stored = playlistNames(auth);
-        QCOMPARE(auth.value("urls").toArray().size(), stored.size());
+        const qsizetype twice = auth.value("urls").toArray().size() - stored.size();
+        QVERIFY2(twice >= 0 && twice <= 1, qPrintable(QString::number(twice)));
         for (const QString &name : client.acknowledged)
             QVERIFY2(stored.contains(name), qPrintable(name));
     }

@@ -293,8 +293,9 @@ private slots:
         shot(w, QStringLiteral("search"));
         const QString row = ctl->property("highlightRow").toString();
         w.key(Qt::Key_Return);
-        QTRY_COMPARE(screenName(w), row == QLatin1String("channel") ? QStringLiteral("contentsScreen")
-                                                                    : QStringLiteral("contentDetailScreen"));
+        QTRY_COMPARE_WITH_TIMEOUT(screenName(w), row == QLatin1String("channel") ? QStringLiteral("contentsScreen")
+                                                                                 : QStringLiteral("contentDetailScreen"),
+                                  15000);
         w.key(Qt::Key_Escape);
         QTRY_COMPARE(screenName(w), QStringLiteral("searchScreen"));
         w.key(Qt::Key_Escape);

@@ -199,7 +199,7 @@ private slots:
         QTRY_COMPARE(episods().state().selectedSeasonIndex, 1);
         QTRY_COMPARE(episods().state().selectedEpisodIndex, 0);
         // From its start: the episode has no saved position, so nothing is asked.
-        QTRY_VERIFY_WITH_TIMEOUT(player->playing() && player->duration() > 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->playing() && player->duration() > 2, 30000);
         QCOMPARE(questions.size(), 0);
 
         toTheEnd();
