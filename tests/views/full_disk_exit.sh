@@ -65,7 +65,6 @@ start_player() {
     "$BUILD/vantiro-player" >/dev/null 2>"$WORK/player.err" &
   PLAYER_PID=$!
 }
-key() { xdotool key "$1"; sleep "${2:-1}"; }
 # Home reached with room on the disk; then the disk is full and watching a
 # channel has to be saved.
 run_until_failed_save() {
@@ -75,9 +74,10 @@ run_until_failed_save() {
   dd if=/dev/zero of="$DISK/filler" bs=4k 2>/dev/null
   xdotool mousemove 5 5 click 1
   sleep 0.5
-  for step in 1 2 3 4; do
+  for _ in 1 2 3 4; do
     grep -q "persisting store" "$WORK/player.err" && break
-    key Return 3
+    xdotool key Return
+    sleep 3
   done
   wait_for "persisting store" 20 || { echo "FAIL: no save failed"; grep -v ALSA "$WORK/player.err" | tail -20 | sed 's/^/  | /'; return 1; }
 }

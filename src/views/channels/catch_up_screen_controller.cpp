@@ -105,7 +105,7 @@ QCoro::Task<> CatchUpScreenController::fetch()
 {
     const QPointer<CatchUpScreenController> self(this);
     const ChannelPtr channel = m_channel;
-    const ProgramGuide answer = co_await getIt<ContentRepository>().getPrograms(channel->id, true);
+    const ProgramGuide answer = co_await getIt<ContentRepository>().getPrograms(channel->id, /*forArchive=*/true);
     if (!self || channel != m_channel)
         co_return;
     m_loading = false;
