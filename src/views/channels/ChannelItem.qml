@@ -86,7 +86,7 @@ Item {
                     objectName: "nowPlaying"
                     width: parent.width
                     visible: root.nowPlaying !== ""
-                    text: root.nowPlaying
+                    text: PlayerControls.decodeTitle(root.nowPlaying)
                     color: Ui.textColor
                     opacity: 0.7
                     elide: Text.ElideRight
